@@ -1,0 +1,252 @@
+// Measures tarnivo-cli against plain tools doing the same work, on data it makes itself.
+#include "edlformat.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode = 0;
+    double seconds = 0;
+    long peakKilobytes = 0;
+    long long bytesRead = 0;
+};
+
+long long readCharsOf(pid_t child)
+{
+    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+    for (std::string key; io >> key;) {
+        long long value = 0;
+        io >> value;
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// Runs a command, with its output discarded, and measures it; the child is inspected before it is
+// reaped so that its read count is still there to see.
+Outcome run(const std::vector<std::string>& command)
+{
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    const auto end = std::chrono::steady_clock::now();
+    Outcome outcome;
+    outcome.bytesRead = readCharsOf(child);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    outcome.seconds = std::chrono::duration<double>(end - start).count();
+    outcome.peakKilobytes = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        throw std::runtime_error("could not run " + command[0]);
+    outcome.exitCode = WEXITSTATUS(status);
+    return outcome;
+}
+
+// A row as the editor writes one, about 255 bytes wide.
+std::string makeRow(int id)
+{
+    char row[512];
+    std::snprintf(row, sizeof row,
+                  "%d;    %d;    %d.%04d;    7188.5714;    1.000000;    FALSE;    FALSE;    0;    "
+                  "FALSE;    TRUE;    AUDIO;    \"D:\\take-%04d.wav\";    0;    0.0000;    "
+                  "7188.5714;    0.0000;    0.0000;    1.000000;    4;    0.000000;    4;    0.000000;    "
+                  "0;    -1;    -2;    2",
+                  id, id % 8, id * 7, id % 10000, id % 10000);
+    return row;
+}
+
+void writeEdl4(const fs::path& file, int rows)
+{
+    std::ofstream out(file, std::ios::binary);
+    std::string block = std::string(tarnivo::Edl4Header) + "\r\n";
+    for (int id = 1; id <= rows; ++id) {
+        block += makeRow(id) + "\r\n";
+        if (block.size() > (1 << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
+}
+
+void copyFresh(const fs::path& from, const fs::path& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    sync();
+}
+
+// Drops the file's pages from the cache, as for a file that nobody has read lately.
+void forget(const fs::path& file)
+{
+    const int descriptor = open(file.c_str(), O_RDONLY);
+    posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    close(descriptor);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printRow(const std::string& what, const std::string& ours, const std::string& theirs, double ratio,
+              const std::string& target, bool met)
+{
+    std::printf("%-44s %14s %22s %9.4f  %-8s %s\n", what.c_str(), ours.c_str(), theirs.c_str(), ratio,
+                target.c_str(), met ? "ok" : "MISSED");
+}
+
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, value < 0.1 ? "%.2f ms" : "%.3f s", value < 0.1 ? value * 1000 : value);
+    return text;
+}
+
+std::string megabytes(double bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cli = TARNIVO_CLI;
+    fs::path folder = "/var/tmp";
+    int repeats = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cli")
+            cli = argv[i + 1];
+        else if (option == "--dir")
+            folder = argv[i + 1];
+        else if (option == "--repeat")
+            repeats = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::string pattern = (folder / "tarnivo-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("tarnivo-bench: cannot make a working folder");
+        return 1;
+    }
+    const fs::path work = pattern;
+    bool allMet = true;
+    try {
+        std::printf("%-44s %14s %22s %9s  %-8s\n", "", "tarnivo-cli", "reference", "ratio", "target");
+
+        const fs::path source = work / "large-source.txt";
+        writeEdl4(source, 1'000'000);
+        const double size = static_cast<double>(fs::file_size(source));
+        const fs::path large = work / "large.txt";
+        const fs::path copy = work / "large-copy.txt";
+        std::vector<double> convertTimes, catTimes;
+        long peak = 0;
+        for (int i = 0; i < repeats; ++i) {
+            copyFresh(source, large);
+            catTimes.push_back(run({"sh", "-c", "cat \"$0\" > \"$1\" && sync \"$1\"", large, copy}).seconds);
+            fs::remove(copy);
+            const Outcome converted = run({cli, "-y", large});
+            convertTimes.push_back(converted.seconds);
+            peak = std::max(peak, converted.peakKilobytes);
+        }
+        const double convertRatio = median(convertTimes) / median(catTimes);
+        allMet &= convertRatio <= 1.5;
+        printRow("1,000,000-row EDL (" + megabytes(size) + "), durable", seconds(median(convertTimes)),
+                 "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.5", convertRatio <= 1.5);
+        const double memoryRatio = peak * 1024.0 / size;
+        allMet &= memoryRatio <= 1.5;
+        printRow("peak memory of that conversion", megabytes(peak * 1024.0), "file " + megabytes(size),
+                 memoryRatio, "<= 1.5", memoryRatio <= 1.5);
+        fs::remove(large);
+        fs::remove(source);
+
+        const fs::path set = work / "set";
+        fs::create_directory(set);
+        for (int i = 0; i < 1000; ++i)
+            writeEdl4(set / ("edl-" + std::to_string(i) + ".txt"), 180);
+        std::vector<double> manyTimes, sedTimes;
+        for (int i = 0; i < repeats; ++i) {
+            std::vector<std::string> ours{cli, "-y"};
+            std::vector<std::string> sed{"sed", "-i", "-e", "1s/\\r$/" + std::string(tarnivo::Edl5HeaderSuffix) + "\\r/",
+                                         "-e", "2,$s/\\r$/" + std::string(tarnivo::Edl5RowSuffix) + "\\r/"};
+            for (const char* name : {"ours", "sed"}) {
+                fs::remove_all(work / name);
+                fs::copy(set, work / name);
+            }
+            for (int file = 0; file < 1000; ++file) {
+                const std::string name = "edl-" + std::to_string(file) + ".txt";
+                ours.push_back(work / "ours" / name);
+                sed.push_back(work / "sed" / name);
+            }
+            sync();
+            manyTimes.push_back(run(ours).seconds);
+            sedTimes.push_back(run(sed).seconds);
+        }
+        const double manyRatio = median(manyTimes) / median(sedTimes);
+        allMet &= manyRatio <= 1.0;
+        printRow("1,000 EDLs of " + std::to_string(fs::file_size(set / "edl-0.txt") / 1000) + " KB, one run",
+                 seconds(median(manyTimes)), "sed -i " + seconds(median(sedTimes)), manyRatio, "<= 1.0",
+                 manyRatio <= 1.0);
+        if (run({"diff", "-r", "-q", work / "ours", work / "sed"}).exitCode != 0) {
+            std::printf("the converted files differ from sed's\n");
+            allMet = false;
+        }
+
+        const fs::path huge = work / "huge.bin";
+        { std::ofstream(huge) << "not an EDL\r\n"; }
+        fs::resize_file(huge, 2'000'000'000);
+        std::vector<double> checkTimes, readTimes;
+        long long bytesRead = 0;
+        for (int i = 0; i < repeats; ++i) {
+            forget(huge);
+            const Outcome checked = run({cli, "--check", huge});
+            checkTimes.push_back(checked.seconds);
+            bytesRead = std::max(bytesRead, checked.bytesRead);
+            forget(huge);
+            readTimes.push_back(run({"sh", "-c", "cat \"$0\" > /dev/null", huge}).seconds);
+        }
+        const double checkRatio = median(checkTimes) / median(readTimes);
+        allMet &= checkRatio < 0.01 && bytesRead <= 8192;
+        printRow("2 GB file that is not an EDL, --check, uncached", seconds(median(checkTimes)),
+                 "cat " + seconds(median(readTimes)), checkRatio, "< 0.01", checkRatio < 0.01);
+        std::printf("%-44s %14s %22s %9s  %-8s %s\n", "bytes read by that check (all reads)",
+                    (std::to_string(bytesRead) + " B").c_str(), "", "", "few KB", bytesRead <= 8192 ? "ok" : "MISSED");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarnivo-bench: %s\n", error.what());
+        allMet = false;
+    }
+    fs::remove_all(work);
+    return allMet ? 0 : 1;
+}

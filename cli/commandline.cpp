@@ -1,0 +1,41 @@
+#include "commandline.h"
+
+#include "pathtext.h"
+
+namespace tarnivo {
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine command;
+    bool check = false;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            command.files.push_back(pathFromText(argument));
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-y" || argument == "--yes" || argument == "-n" || argument == "--no") {
+            const SkipAnswer answer = argument == "-y" || argument == "--yes" ? SkipAnswer::Yes : SkipAnswer::No;
+            if (command.answer != SkipAnswer::AskTerminal && command.answer != answer)
+                return {std::nullopt, "--yes and --no cannot be used together"};
+            command.answer = answer;
+        } else if (argument == "--check") {
+            check = true;
+        } else if (argument == "-h" || argument == "--help") {
+            command.action = CommandLine::Action::Help;
+            return {command, {}};
+        } else if (argument == "--version") {
+            command.action = CommandLine::Action::Version;
+            return {command, {}};
+        } else {
+            return {std::nullopt, "unknown option " + argument};
+        }
+    }
+    if (command.files.empty())
+        return {std::nullopt, "no FILE given"};
+    if (check)
+        command.action = CommandLine::Action::Check;
+    return {command, {}};
+}
+
+} // namespace tarnivo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// How the console tool answers the question about a file that is not a version 4 EDL.
+enum class SkipAnswer { AskTerminal, Yes, No };
+
+struct CommandLine {
+    enum class Action { Convert, Check, Help, Version };
+
+    Action action = Action::Convert;
+    SkipAnswer answer = SkipAnswer::AskTerminal;
+    std::vector<std::filesystem::path> files;
+};
+
+inline constexpr const char* UsageLine = "Usage: tarnivo-cli [-y|--yes] [-n|--no] [--check] FILE...";
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    std::string error; // why the arguments make no command, when they don't
+};
+
+// Reads the arguments after the program's name, given as pathText would write them.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+} // namespace tarnivo

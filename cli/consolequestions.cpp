@@ -1,0 +1,45 @@
+#include "consolequestions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace tarnivo {
+
+ConsoleQuestions::ConsoleQuestions(SkipAnswer answer, bool terminal, std::istream& input,
+                                   std::ostream& output, std::ostream& errors)
+    : answer_(answer), terminal_(terminal), input_(input), output_(output), errors_(errors)
+{
+}
+
+ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file)
+{
+    errors_ << skipFileQuestion(file);
+    bool yes = false;
+    if (answer_ == SkipAnswer::AskTerminal && terminal_) {
+        errors_ << " [y/N] " << std::flush;
+        yes = readYes();
+    } else {
+        yes = answer_ == SkipAnswer::Yes;
+        errors_ << (yes ? " yes" : " no") << '\n';
+    }
+    return yes ? ConversionResult::Skip : ConversionResult::Stop;
+}
+
+void ConsoleQuestions::ShowConversionDone()
+{
+    output_ << ConversionDoneText << std::endl;
+}
+
+bool ConsoleQuestions::readYes()
+{
+    std::string line;
+    if (!std::getline(input_, line))
+        return false;
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    line.erase(std::remove_if(line.begin(), line.end(), blank), line.end());
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    return line == "y" || line == "yes";
+}
+
+} // namespace tarnivo

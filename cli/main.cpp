@@ -1,0 +1,121 @@
+#include "commandline.h"
+#include "consolequestions.h"
+#include "conversionrun.h"
+#include "edlfile.h"
+#include "errorreport.h"
+#include "fileerror.h"
+#include "pathtext.h"
+
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+using namespace tarnivo;
+
+namespace {
+
+enum ExitCode { Success = 0, FileFailure = 1, UsageFailure = 2, NotConverted = 3 };
+
+constexpr const char* HelpText =
+    "Converts Vegas 4 EDL files into the Vegas 5 EDL format, in place.\n"
+    "\n"
+    "Files are handled in the order given. A file that is not a version 4 EDL is left untouched;\n"
+    "the question whether to skip it and go on is asked on the terminal, and answered No when\n"
+    "there is none.\n"
+    "\n"
+    "  -y, --yes    skip every file that is not a version 4 EDL, without asking\n"
+    "  -n, --no     stop at the first file that is not a version 4 EDL, without asking\n"
+    "      --check  only tell, for each file, whether it is a version 4 EDL; write nothing\n"
+    "  -h, --help   show this help\n"
+    "      --version  show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 a file could not be read or written; 2 wrong usage;\n"
+    "3 stopped at a file that is not a version 4 EDL (with --check: not every file is one).\n";
+
+bool standardInputIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+void reportFileError(const FileError& error)
+{
+    std::cerr << errorReportText(error.what()) << std::endl;
+}
+
+int checkFiles(const std::vector<std::filesystem::path>& files)
+{
+    int result = Success;
+    for (const std::filesystem::path& file : files) {
+        try {
+            const bool edl4 = isEdl4File(file);
+            std::cout << pathText(file) << (edl4 ? ": version 4 EDL" : ": not a version 4 EDL") << '\n';
+            if (!edl4 && result == Success)
+                result = NotConverted;
+        } catch (const FileError& error) {
+            std::cout.flush();
+            reportFileError(error);
+            result = FileFailure;
+        }
+    }
+    return result;
+}
+
+int convertFiles(const CommandLine& command)
+{
+    ConsoleQuestions answers(command.answer, standardInputIsTerminal(), std::cin, std::cout, std::cerr);
+    try {
+        return RunConversion(command.files, answers) == ConversionResult::Stop ? NotConverted : Success;
+    } catch (const FileError& error) {
+        reportFileError(error);
+        return FileFailure;
+    }
+}
+
+int run(const std::vector<std::string>& arguments)
+{
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.commandLine) {
+        std::cerr << "tarnivo-cli: " << parsed.error << '\n' << UsageLine << '\n';
+        return UsageFailure;
+    }
+    const CommandLine& command = *parsed.commandLine;
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::cout << UsageLine << "\n\n" << HelpText;
+        return Success;
+    case CommandLine::Action::Version:
+        std::cout << "tarnivo-cli " TARNIVO_VERSION "\n";
+        return Success;
+    case CommandLine::Action::Check:
+        return checkFiles(command.files);
+    case CommandLine::Action::Convert:
+        break;
+    }
+    return convertFiles(command);
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(pathText(std::filesystem::path(argv[i])));
+    return run(arguments);
+}
+#else
+int main(int argc, char** argv)
+{
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,0 +1,27 @@
+#include "edlformat.h"
+
+#include "linelist.h"
+
+namespace tarnivo {
+
+bool startsAsEdl4(std::string_view head)
+{
+    if (!head.starts_with(Edl4Header))
+        return false;
+    std::size_t next = Edl4Header.size();
+    if (next == head.size() || (head[next] != '\r' && head[next] != '\n'))
+        return false;
+    if (head[next] == '\r')
+        ++next;
+    if (next < head.size() && head[next] == '\n')
+        ++next;
+    return next < head.size();
+}
+
+void convertToEdl5(LineList& lines, bool beginFile)
+{
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        lines.append(line, beginFile && line == 0 ? Edl5HeaderSuffix : Edl5RowSuffix);
+}
+
+} // namespace tarnivo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tarnivo {
+
+class LineList;
+
+// The first line of a version 4 EDL: its 26 column names, quoted and joined by semicolons.
+inline constexpr std::string_view Edl4Header =
+    "\"ID\";\"Track\";\"StartTime\";\"Length\";\"PlayRate\";\"Locked\";\"Normalized\";"
+    "\"StretchMethod\";\"Looped\";\"OnRuler\";\"MediaType\";\"FileName\";\"Stream\";"
+    "\"StreamStart\";\"StreamLength\";\"FadeTimeIn\";\"FadeTimeOut\";\"SustainGain\";"
+    "\"CurveIn\";\"GainIn\";\"CurveOut\";\"GainOut\";\"Layer\";\"Color\";\"CurveInR\";\"CurveOutR\"";
+
+// The two columns that version 5 adds: their names after the header, their defaults after each row.
+inline constexpr std::string_view Edl5HeaderSuffix = ";\"PlayPitch\";\"LockPitch\"";
+inline constexpr std::string_view Edl5RowSuffix = ";    0.000000;    FALSE";
+
+static_assert(Edl4Header.size() == 282 && Edl5HeaderSuffix.size() == 24 && Edl5RowSuffix.size() == 23);
+
+// The header, its line break (at most CR LF) and the first byte of a second line.
+inline constexpr std::size_t Edl4RecognitionBytes = Edl4Header.size() + 3;
+
+// Whether a file is a version 4 EDL: its first line is exactly Edl4Header and at least one row
+// follows. Decided from the file's first Edl4RecognitionBytes bytes (or all of a shorter file),
+// so that a large file of another kind is never read whole.
+bool startsAsEdl4(std::string_view head);
+
+// Appends the version 5 columns to every row, empty rows included, and to the header when the
+// lines begin the file.
+void convertToEdl5(LineList& lines, bool beginFile = true);
+
+} // namespace tarnivo

@@ -1,0 +1,13 @@
+#include "errorreport.h"
+
+namespace tarnivo {
+
+std::string errorReportText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E)
+        text += '.';
+    return text;
+}
+
+} // namespace tarnivo

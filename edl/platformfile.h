@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The operating system's side of reading and replacing files: everything that differs between
+// systems stays behind these two classes.
+namespace tarnivo {
+
+#ifdef _WIN32
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+
+// A regular file opened for reading. Other programs may read it but not write it while it is
+// open, where the system can enforce that.
+class InputFile {
+public:
+    // Throws "Cannot open file" for a missing file, a folder or anything else that is not a
+    // regular file, and a file that the system will not let us read.
+    explicit InputFile(const std::filesystem::path& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to `count` bytes from `offset` into `buffer`, fewer only at the end of the file, and
+    // says how many. Throws "Cannot read file".
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t count);
+
+private:
+    std::filesystem::path path_;
+    NativeFile file_;
+};
+
+// New content for an existing file, which stays as it was until commitAll() puts the complete
+// content in its place. A symbolic link stays a link: its target gets the content.
+class FileReplacement {
+public:
+    // Throws "Cannot create file" when the file may not be written; nothing has changed then.
+    explicit FileReplacement(const std::filesystem::path& path);
+    // Discards the new content unless it was committed.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Throws "Cannot write file"; the original is as it was.
+    void write(std::string_view bytes);
+
+    // Puts the new contents in place in order, making them durable together first: one flush of
+    // the disk for many files, where one each would dominate a run of small files. When one fails,
+    // those before it are in place, it and those after it are as they were, and "Cannot write
+    // file" is thrown for it.
+    static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements);
+
+private:
+    bool syncContent() noexcept;
+    bool putInPlace() noexcept;
+    void discard() noexcept;
+
+    std::filesystem::path path_;   // as the user named it, for messages
+    std::filesystem::path target_; // the file itself, links resolved
+    std::filesystem::path temporary_;
+    NativeFile file_;
+    // Set when the folder takes no new file: the content waits in an unnamed temporary file
+    // elsewhere and is copied over the original, which is kept open here.
+    std::FILE* detached_ = nullptr;
+    NativeFile original_;
+    std::uint64_t written_ = 0;
+    bool committed_ = false;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,229 @@
+#include "platformfile.h"
+
+#include "fileerror.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivo {
+
+namespace {
+
+constexpr std::size_t copyBlockSize = 1 << 20;
+
+// Opens without waiting (a named pipe would block until a writer came) and without making a
+// terminal ours; callers accept only regular files afterwards.
+int openExisting(const std::filesystem::path& path, int access)
+{
+    return ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+bool isRegularFile(int file, struct stat& status)
+{
+    return ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool writeAll(int file, std::string_view bytes, std::uint64_t offset)
+{
+    while (!bytes.empty()) {
+        const ssize_t done = ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        offset += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset)
+{
+    ssize_t done;
+    do
+        done = ::pread(file, into, count, static_cast<off_t>(offset));
+    while (done < 0 && errno == EINTR);
+    return done;
+}
+
+bool syncFolder(const std::filesystem::path& folder)
+{
+    const int file = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool synced = ::fsync(file) == 0;
+    ::close(file);
+    return synced;
+}
+
+} // namespace
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path), file_(openExisting(path, O_RDONLY))
+{
+    struct stat status;
+    if (file_ >= 0 && isRegularFile(file_, status))
+        return;
+    if (file_ >= 0)
+        ::close(file_);
+    throw cannotOpen(path);
+}
+
+InputFile::~InputFile()
+{
+    ::close(file_);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t count)
+{
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t done = readSome(file_, buffer + filled, count - filled, offset + filled);
+        if (done < 0)
+            throw cannotRead(path_);
+        if (done == 0)
+            break;
+        filled += static_cast<std::size_t>(done);
+    }
+    return filled;
+}
+
+FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(-1), original_(-1)
+{
+    std::error_code error;
+    target_ = std::filesystem::canonical(path, error);
+    if (error)
+        throw cannotCreate(path);
+
+    // Opening the file itself for writing is the one check the system answers exactly (permission
+    // bits, access rules, immutable files, read-only mounts), and it changes nothing. Replacing the
+    // file through its folder would get past all of them.
+    original_ = openExisting(target_, O_WRONLY);
+    struct stat status;
+    if (original_ < 0 || !isRegularFile(original_, status)) {
+        discard();
+        throw cannotCreate(path);
+    }
+
+    std::string name = (target_.parent_path() / ".tarnivo-XXXXXX").native();
+    file_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (file_ >= 0) {
+        ::close(original_);
+        original_ = -1;
+        temporary_ = name;
+        // Owner before mode, since a change of owner clears the set-user-ID bits. Only a privileged
+        // user may hand a file to another; for anyone else the new file stays theirs, as any would.
+        [[maybe_unused]] const int owned = ::fchown(file_, status.st_uid, status.st_gid);
+        if (::fchmod(file_, status.st_mode & 07777) != 0) {
+            discard();
+            throw cannotCreate(path);
+        }
+        return;
+    }
+    if (errno != EACCES && errno != EPERM) {
+        discard();
+        throw cannotCreate(path);
+    }
+    // The folder takes no new file, but the file itself may be written.
+    detached_ = std::tmpfile();
+    if (!detached_) {
+        discard();
+        throw cannotCreate(path);
+    }
+    file_ = fileno(detached_);
+}
+
+FileReplacement::~FileReplacement()
+{
+    discard();
+}
+
+void FileReplacement::write(std::string_view bytes)
+{
+    if (!writeAll(file_, bytes, written_))
+        throw cannotWrite(path_);
+#ifdef __linux__
+    // Start the disk on this block now rather than all at once when the content is synced.
+    if (!detached_)
+        ::sync_file_range(file_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += bytes.size();
+}
+
+void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements)
+{
+    const std::size_t count = replacements.size();
+    std::size_t synced = 0;
+    while (synced < count && replacements[synced]->syncContent())
+        ++synced;
+    std::size_t placed = 0;
+    while (placed < synced && replacements[placed]->putInPlace())
+        ++placed;
+
+    // A rename lasts only once its folder is on disk too.
+    std::vector<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < placed; ++i) {
+        const std::filesystem::path folder = replacements[i]->target_.parent_path();
+        if (replacements[i]->detached_ || std::find(folders.begin(), folders.end(), folder) != folders.end())
+            continue;
+        if (!syncFolder(folder))
+            throw cannotWrite(replacements[i]->path_);
+        folders.push_back(folder);
+    }
+    if (placed < count)
+        throw cannotWrite(replacements[placed]->path_);
+}
+
+bool FileReplacement::syncContent() noexcept
+{
+    return detached_ || ::fsync(file_) == 0;
+}
+
+bool FileReplacement::putInPlace() noexcept
+{
+    if (!detached_) {
+        const bool closed = ::close(file_) == 0;
+        file_ = -1;
+        committed_ = closed && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        return committed_;
+    }
+
+    // Rewrite the original in place, with its whole new size reserved first so that a full disk
+    // stops the copy before any byte has changed.
+    struct stat status;
+    if (::fstat(original_, &status) != 0)
+        return false;
+    if (::posix_fallocate(original_, 0, static_cast<off_t>(written_)) != 0) {
+        [[maybe_unused]] const int restored = ::ftruncate(original_, status.st_size);
+        return false;
+    }
+    std::string block(copyBlockSize, '\0');
+    for (std::uint64_t offset = 0; offset < written_;) {
+        const ssize_t done = readSome(file_, block.data(), block.size(), offset);
+        if (done <= 0 || !writeAll(original_, std::string_view(block.data(), static_cast<std::size_t>(done)), offset))
+            return false;
+        offset += static_cast<std::uint64_t>(done);
+    }
+    committed_ = ::ftruncate(original_, static_cast<off_t>(written_)) == 0 && ::fsync(original_) == 0;
+    return committed_;
+}
+
+void FileReplacement::discard() noexcept
+{
+    if (detached_)
+        std::fclose(detached_);
+    else if (file_ >= 0)
+        ::close(file_);
+    if (original_ >= 0)
+        ::close(original_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
+    detached_ = nullptr;
+    file_ = -1;
+    original_ = -1;
+}
+
+} // namespace tarnivo
