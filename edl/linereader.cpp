@@ -6,13 +6,8 @@
 
 namespace tarnivo {
 
-namespace {
-
-constexpr std::size_t partSize = 1 << 20;
-
-} // namespace
-
-LineReader::LineReader(InputFile& file) : file_(file), part_(std::make_unique_for_overwrite<char[]>(partSize))
+LineReader::LineReader(InputFile& file, std::size_t partSize)
+    : file_(file), partSize_(partSize), part_(std::make_unique_for_overwrite<char[]>(partSize))
 {
 }
 
@@ -21,7 +16,7 @@ LineList LineReader::next()
     std::string bytes = std::move(carried_);
     carried_.clear();
     for (;;) {
-        std::string_view part(part_.get(), file_.readAt(offset_, part_.get(), partSize));
+        std::string_view part(part_.get(), file_.readAt(offset_, part_.get(), partSize_));
         offset_ += part.size();
         if (part.empty())
             return LineList(std::move(bytes));

@@ -15,13 +15,16 @@ class InputFile;
 // the next part, and so is an LF that completes a CR LF break split between two reads.
 class LineReader {
 public:
-    explicit LineReader(InputFile& file);
+    static constexpr std::size_t DefaultPartSize = 1 << 20;
+
+    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize);
 
     // The next lines of the file; an empty list once the file is done.
     LineList next();
 
 private:
     InputFile& file_;
+    std::size_t partSize_;
     std::unique_ptr<char[]> part_;
     std::uint64_t offset_ = 0;
     std::string carried_;

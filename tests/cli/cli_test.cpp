@@ -1,0 +1,139 @@
+// tarnivo-cli as scripts see it: exit status, standard output and standard error.
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+// Runs the tool with no terminal on standard input.
+Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder)
+{
+    const fs::path out = folder.path() / ".stdout", err = folder.path() / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(TARNIVO_CLI)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    Result result;
+    if (posix_spawn(&child, TARNIVO_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.output = readBytes(out);
+    result.errors = readBytes(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO"};
+const std::string Version4 = edl4(Rows);
+const std::string Version5 = edl5(Rows);
+const std::string Other = "notes\r\n";
+
+std::string question(const fs::path& file, const std::string& answer)
+{
+    return "File " + file.string() + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? " + answer + "\n";
+}
+
+TEST(Cli, ConvertsAndTellsTheRunsEnd)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other),
+               last = folder.file("c.txt", Version4);
+
+    const Result noAnswer = runCli({edl, other, last}, folder);
+    EXPECT_EQ(noAnswer.exitCode, 3);
+    EXPECT_EQ(noAnswer.output, "");
+    EXPECT_EQ(noAnswer.errors, question(other, "no"));
+    EXPECT_EQ(readBytes(edl), Version5);
+    EXPECT_EQ(readBytes(last), Version4);
+
+    const Result yes = runCli({"-y", other, last}, folder);
+    EXPECT_EQ(yes.exitCode, 0);
+    EXPECT_EQ(yes.output, "Conversion done\n");
+    EXPECT_EQ(yes.errors, question(other, "yes"));
+    EXPECT_EQ(readBytes(last), Version5);
+    EXPECT_EQ(readBytes(other), Other);
+
+    const Result no = runCli({"--no", edl}, folder);
+    EXPECT_EQ(no.exitCode, 3);
+    EXPECT_EQ(no.errors, question(edl, "no"));
+}
+
+TEST(Cli, FileErrorsEndWithTheReportedTextAndStatus1)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4), later = folder.file("c.txt", Version4);
+    const fs::path missing = folder.path() / "gone", missingDot = folder.path() / "gone.";
+
+    const Result result = runCli({edl, missing, later}, folder);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "Cannot open file " + missing.string() + ".\n");
+    EXPECT_EQ(readBytes(edl), Version5);
+    EXPECT_EQ(readBytes(later), Version4);
+
+    EXPECT_EQ(runCli({missingDot}, folder).errors, "Cannot open file " + missingDot.string() + "\n");
+}
+
+TEST(Cli, CheckTellsEachFileAndWritesNothing)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other);
+
+    const Result mixed = runCli({"--check", edl, other}, folder);
+    EXPECT_EQ(mixed.exitCode, 3);
+    EXPECT_EQ(mixed.output, edl.string() + ": version 4 EDL\n" + other.string() + ": not a version 4 EDL\n");
+    EXPECT_EQ(readBytes(edl), Version4);
+
+    EXPECT_EQ(runCli({edl, "--check"}, folder).exitCode, 0);
+    const Result missing = runCli({"--check", (folder.path() / "gone").string(), edl}, folder);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.output, edl.string() + ": version 4 EDL\n");
+    EXPECT_EQ(readBytes(edl), Version4);
+}
+
+TEST(Cli, UsageHelpAndVersion)
+{
+    TempFolder folder;
+    const auto dashed = folder.file("-y.txt", Version4);
+    const std::vector<std::pair<std::vector<std::string>, int>> usageErrors{
+        {{}, 2}, {{"--frobnicate", "a.txt"}, 2}, {{"-y", "-n", "a.txt"}, 2}, {{"-y"}, 2}};
+    for (const auto& [arguments, status] : usageErrors) {
+        const Result result = runCli(arguments, folder);
+        EXPECT_EQ(result.exitCode, status);
+        EXPECT_NE(result.errors.find("Usage: tarnivo-cli"), std::string::npos);
+    }
+    EXPECT_EQ(runCli({"--version"}, folder).output, "tarnivo-cli 1.0.0.0\n");
+    const Result help = runCli({"--help"}, folder);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--check"), std::string::npos);
+
+    EXPECT_EQ(runCli({"--", dashed}, folder).exitCode, 0);
+    EXPECT_EQ(readBytes(dashed), Version5);
+}
+
+} // namespace
+} // namespace tarnivo::test

@@ -1,0 +1,239 @@
+#include "conversionrun.h"
+#include "errorreport.h"
+#include "fileerror.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
+const std::string Version4 = edl4(Rows);
+const std::string Version5 = edl5(Rows);
+const std::string Other = "some notes\r\nnot an edit list\r\n";
+
+std::string errorOf(const std::vector<fs::path>& files, RunQuestions& questions)
+{
+    try {
+        RunConversion(files, questions);
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(ConversionRun, SkippingAFileConvertsTheOthersAndEndsWithTheClosingMessage)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Other),
+               third = folder.file("3.txt", Version4);
+    ScriptedQuestions questions(ConversionResult::Skip);
+
+    EXPECT_EQ(RunConversion({first, second, third}, questions), ConversionResult::Converted);
+
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Other);
+    EXPECT_EQ(readBytes(third), Version5);
+    EXPECT_EQ(questions.asked, std::vector{second});
+    EXPECT_EQ(questions.doneShown, 1);
+}
+
+TEST(ConversionRun, StoppingLeavesTheRestUntouchedWithoutClosingMessage)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Other),
+               third = folder.file("3.txt", Version4);
+    ScriptedQuestions questions(ConversionResult::Stop);
+
+    EXPECT_EQ(RunConversion({first, second, third}, questions), ConversionResult::Stop);
+
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Other);
+    EXPECT_EQ(readBytes(third), Version4);
+    EXPECT_EQ(questions.asked, std::vector{second});
+    EXPECT_EQ(questions.doneShown, 0);
+}
+
+TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
+{
+    TempFolder folder;
+    const std::vector files{folder.file("1.txt", Version4), folder.file("2.txt", Version4)};
+    ScriptedQuestions firstRun, secondRun;
+    RunConversion(files, firstRun);
+    RunConversion(files, secondRun);
+
+    EXPECT_EQ(secondRun.asked, files);
+    EXPECT_EQ(secondRun.doneShown, 1);
+    for (const auto& file : files)
+        EXPECT_EQ(readBytes(file), Version5);
+}
+
+TEST(ConversionRun, AnEmptyListDoesNothing)
+{
+    ScriptedQuestions questions;
+    RunConversion({}, questions);
+    EXPECT_EQ(questions.doneShown, 0);
+}
+
+TEST(ConversionRun, ALongRunConvertsEveryFile)
+{
+    TempFolder folder;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back(folder.file(std::to_string(i) + ".txt", Version4));
+    ScriptedQuestions questions;
+    RunConversion(files, questions);
+    for (const auto& file : files)
+        ASSERT_EQ(readBytes(file), Version5) << file;
+    EXPECT_EQ(folder.names().size(), files.size());
+}
+
+struct FailingFile {
+    const char* name;
+    const char* expectedError; // followed by the file's path
+    void (*prepare)(TempFolder& folder, const fs::path& failing);
+};
+
+std::ostream& operator<<(std::ostream& out, const FailingFile& c)
+{
+    return out << c.name;
+}
+
+class FileErrorsEndTheRun : public testing::TestWithParam<FailingFile> {};
+
+// Earlier files stay converted, the failing one and later ones are untouched, nothing is left
+// behind and the closing message is not shown.
+TEST_P(FileErrorsEndTheRun, AfterConvertingEarlierFilesOnly)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), failing = folder.file("2.txt", Version4),
+               last = folder.file("3.txt", Version4);
+    GetParam().prepare(folder, failing);
+    const auto namesBefore = folder.names();
+    ScriptedQuestions questions;
+
+    EXPECT_EQ(errorOf({first, failing, last}, questions), GetParam().expectedError + failing.string());
+
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(last), Version4);
+    if (fs::is_regular_file(failing)) {
+        EXPECT_EQ(readBytes(failing), Version4);
+    }
+    EXPECT_EQ(folder.names(), namesBefore);
+    EXPECT_EQ(questions.doneShown, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileErrorsEndTheRun,
+    testing::Values(
+        FailingFile{"Missing", "Cannot open file ", [](TempFolder&, const fs::path& file) { fs::remove(file); }},
+        FailingFile{"Folder", "Cannot open file ",
+                    [](TempFolder&, const fs::path& file) {
+                        fs::remove(file);
+                        fs::create_directory(file);
+                    }},
+        FailingFile{"NamedPipe", "Cannot open file ",
+                    [](TempFolder&, const fs::path& file) {
+                        fs::remove(file);
+                        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+                    }}),
+    testing::PrintToStringParamName());
+
+TEST(FileErrors, AFileThatMayNotBeWrittenIsNotCreatedAndStaysUntouched)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), locked = folder.file("2.txt", Version4),
+               last = folder.file("3.txt", Version4);
+    ScriptedQuestions questions;
+    std::string error;
+    {
+        WriteProtection protection(locked);
+        error = errorOf({first, locked, last}, questions);
+    }
+    EXPECT_EQ(error, "Cannot create file " + locked.string());
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(locked), Version4);
+    EXPECT_EQ(readBytes(last), Version4);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+}
+
+// A write that fails part-way (here at a file size limit, as at a full disk) must leave the
+// original byte for byte as it was, with no temporary file behind.
+TEST(FileErrors, AWriteFailingPartWayLeavesTheOriginalIntact)
+{
+    TempFolder folder;
+    std::vector<std::string> rows(20000, Rows[0]);
+    const std::string original = edl4(rows);
+    const auto file = folder.file("big.txt", original);
+    ScriptedQuestions questions;
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = original.size() + 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string error = errorOf({file}, questions);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Cannot write file " + file.string());
+    EXPECT_TRUE(readBytes(file) == original);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
+}
+
+TEST(Replacement, KeepsPermissionBitsAndSymbolicLinks)
+{
+    TempFolder folder;
+    const auto target = folder.file("target.txt", Version4);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto link = folder.path() / "link.txt";
+    fs::create_symlink("target.txt", link);
+    ScriptedQuestions questions;
+
+    RunConversion({link}, questions);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readBytes(target), Version5);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(Replacement, AFolderThatTakesNoNewFileStillGetsItsFileConverted)
+{
+    TempFolder folder;
+    const auto sub = folder.path() / "closed";
+    fs::create_directory(sub);
+    const auto file = sub / "edit.txt";
+    writeBytes(file, Version4);
+    ScriptedQuestions questions;
+    {
+        WriteProtection protection(sub);
+        RunConversion({file}, questions);
+    }
+    EXPECT_EQ(readBytes(file), Version5);
+    EXPECT_EQ(fs::directory_iterator(sub)->path(), file);
+}
+
+TEST(ErrorReport, AddsAFullStopAfterCharactersAboveIt)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Cannot open file C:\\edit.txt", "Cannot open file C:\\edit.txt."},
+        {"Cannot open file /tmp/edit.", "Cannot open file /tmp/edit."},
+        {"ends in a dash-", "ends in a dash-"},
+        {"ends in a slash/", "ends in a slash/."},
+        {"caf\xC3\xA9", "caf\xC3\xA9."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(errorReportText(message), shown) << message;
+}
+
+} // namespace
+} // namespace tarnivo::test

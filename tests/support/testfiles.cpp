@@ -1,0 +1,106 @@
+#include "testfiles.h"
+
+#include "edlformat.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <linux/fs.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace tarnivo::test {
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a test folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempFolder::file(const std::string& name, const std::string& content) const
+{
+    const std::filesystem::path file = path_ / name;
+    writeBytes(file, content);
+    return file;
+}
+
+std::vector<std::string> TempFolder::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& content)
+{
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string edl4(const std::vector<std::string>& rows)
+{
+    std::string text = std::string(Edl4Header) + "\r\n";
+    for (const std::string& row : rows)
+        text += row + "\r\n";
+    return text;
+}
+
+std::string edl5(const std::vector<std::string>& rows)
+{
+    std::string text = std::string(Edl4Header) + std::string(Edl5HeaderSuffix) + "\r\n";
+    for (const std::string& row : rows)
+        text += row + std::string(Edl5RowSuffix) + "\r\n";
+    return text;
+}
+
+WriteProtection::WriteProtection(const std::filesystem::path& path)
+    : path_(path), permissions_(std::filesystem::status(path).permissions())
+{
+    if (geteuid() == 0)
+        setImmutable(true);
+    else
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                               std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+}
+
+WriteProtection::~WriteProtection()
+{
+    if (geteuid() == 0)
+        setImmutable(false);
+    else
+        std::filesystem::permissions(path_, permissions_);
+}
+
+void WriteProtection::setImmutable(bool on) const
+{
+    const int file = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    const bool done = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      ::ioctl(file, FS_IOC_SETFLAGS, &(flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL)) == 0;
+    if (file >= 0)
+        ::close(file);
+    if (!done && on)
+        throw std::runtime_error("cannot write-protect " + path_.string() + " on this file system");
+}
+
+} // namespace tarnivo::test
