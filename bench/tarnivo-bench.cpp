@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <spawn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,19 +44,20 @@ long long readCharsOf(pid_t child)
 // reaped so that its read count is still there to see.
 Outcome run(const std::vector<std::string>& command)
 {
-    std::fflush(stdout);
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        throw std::runtime_error("could not run " + command[0]);
     siginfo_t info{};
     waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
     const auto end = std::chrono::steady_clock::now();
@@ -66,7 +68,7 @@ Outcome run(const std::vector<std::string>& command)
     wait4(child, &status, 0, &usage);
     outcome.seconds = std::chrono::duration<double>(end - start).count();
     outcome.peakKilobytes = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+    if (!WIFEXITED(status))
         throw std::runtime_error("could not run " + command[0]);
     outcome.exitCode = WEXITSTATUS(status);
     return outcome;
@@ -224,9 +226,17 @@ int main(int argc, char** argv)
             allMet = false;
         }
 
+        // Written out in full, as a video is: a sparse file would be read from no disk at all.
         const fs::path huge = work / "huge.bin";
-        { std::ofstream(huge) << "not an EDL\r\n"; }
-        fs::resize_file(huge, 2'000'000'000);
+        {
+            std::string block(1 << 20, '\0');
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<char>((i * 2654435761u) >> 13);
+            std::ofstream out(huge, std::ios::binary);
+            for (int i = 0; i < 2000; ++i)
+                out << block;
+        }
+        sync();
         std::vector<double> checkTimes, readTimes;
         long long bytesRead = 0;
         for (int i = 0; i < repeats; ++i) {

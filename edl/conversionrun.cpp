@@ -11,10 +11,8 @@ namespace tarnivo {
 
 namespace {
 
-// Converted files wait to be put in place together (see FileReplacement::commitAll), at most
-// this many, and never while the user is asked or after the run ends.
-constexpr std::size_t maxPendingFiles = 128;
-
+// Converted files wait to be put in place together (see FileReplacement::commitAll), though
+// never while the user is asked or once the run has ended.
 class ConversionRun {
 public:
     explicit ConversionRun(RunQuestions& questions) : questions_(questions) {}
@@ -27,7 +25,7 @@ public:
             return questions_.AskSkipFile(file);
         }
         pending_.push_back(std::move(replacement));
-        if (pending_.size() == maxPendingFiles)
+        if (pending_.size() >= FileReplacement::pendingLimit())
             commitPending();
         return ConversionResult::Converted;
     }

@@ -33,7 +33,7 @@ std::unique_ptr<FileReplacement> writeEdl5Replacement(const std::filesystem::pat
     for (LineList lines = reader.next(); lines.size() > 0; lines = reader.next()) {
         convertToEdl5(lines, beginFile);
         beginFile = false;
-        lines.writeTo([&replacement](std::string_view block) { replacement->write(block); });
+        lines.writeTo([&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); });
     }
     return replacement;
 }

@@ -7,7 +7,7 @@ namespace tarnivo {
 
 namespace {
 
-std::size_t find(const std::string& bytes, std::size_t from, char wanted)
+std::size_t find(std::string_view bytes, std::size_t from, char wanted)
 {
     const void* found = std::memchr(bytes.data() + from, wanted, bytes.size() - from);
     return found ? static_cast<const char*>(found) - bytes.data() : bytes.size();
@@ -15,7 +15,7 @@ std::size_t find(const std::string& bytes, std::size_t from, char wanted)
 
 } // namespace
 
-LineList::LineList(std::string bytes) : bytes_(std::move(bytes))
+LineList::LineList(std::string_view bytes) : bytes_(bytes)
 {
     // Keep the next CR and the next LF at hand, so that each byte is searched for at most once
     // whichever breaks the file uses.
@@ -61,36 +61,23 @@ void LineList::append(std::size_t index, std::string_view text)
     lastAddition_ = line.added;
 }
 
-std::uint64_t LineList::writtenSize() const
+void LineList::writeTo(const std::function<void(std::span<const std::string_view> pieces)>& out) const
 {
-    std::uint64_t size = 0;
-    for (const Line& line : lines_)
-        size += line.text.size + line.added.size + 2;
-    return size;
-}
-
-void LineList::writeTo(const std::function<void(std::string_view block)>& out) const
-{
-    constexpr std::uint64_t blockSize = 1 << 20;
-    std::string block;
-    block.reserve(static_cast<std::size_t>(std::min(blockSize, writtenSize())));
-    const auto put = [&](std::string_view piece) {
-        if (block.size() + piece.size() > blockSize && !block.empty()) {
-            out(block);
-            block.clear();
-        }
-        if (piece.size() >= blockSize)
-            out(piece);
-        else
-            block += piece;
-    };
+    constexpr std::size_t batchSize = 1020; // within every system's limit on pieces for one write
+    std::vector<std::string_view> pieces;
+    pieces.reserve(std::min(batchSize, 3 * lines_.size()));
     for (const Line& line : lines_) {
-        put(view(bytes_, line.text));
-        put(view(added_, line.added));
-        put("\r\n");
+        if (pieces.size() + 3 > batchSize) {
+            out(pieces);
+            pieces.clear();
+        }
+        pieces.push_back(view(bytes_, line.text));
+        if (line.added.size > 0)
+            pieces.push_back(view(added_, line.added));
+        pieces.push_back("\r\n");
     }
-    if (!block.empty())
-        out(block);
+    if (!pieces.empty())
+        out(pieces);
 }
 
 } // namespace tarnivo

@@ -3,32 +3,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnivo {
 
-// The lines of one file, without their line breaks.
+// Lines of a file, without their line breaks.
 //
-// The file's bytes are kept as read, in one block that the lines point into, and text appended to
-// lines is kept apart; so a list costs little more memory than the file itself, however large.
+// The lines point into the bytes as read, which the list does not copy, and text appended to them
+// is kept apart; so a list costs little more memory than the lines themselves.
 class LineList {
 public:
-    LineList() = default;
-
-    // Splits a file's bytes into lines. CR LF, a lone CR and a lone LF each end a line (so LF CR
-    // ends two); a last line needs no break, and a break at the very end begins no new line.
-    explicit LineList(std::string bytes);
+    // Splits bytes into lines. CR LF, a lone CR and a lone LF each end a line (so LF CR ends two);
+    // a last line needs no break, and a break at the very end begins no new line. The bytes must
+    // outlive the list.
+    explicit LineList(std::string_view bytes);
 
     std::size_t size() const { return lines_.size(); }
     std::string line(std::size_t index) const;
 
     void append(std::size_t index, std::string_view text);
 
-    // The file as written back: every line followed by CR LF, the last one included.
-    std::uint64_t writtenSize() const;
-    void writeTo(const std::function<void(std::string_view block)>& out) const;
+    // The lines as written back, every one followed by CR LF, the last one included; handed to
+    // `out` a batch of pieces at a time, so that they reach the file without being copied here.
+    void writeTo(const std::function<void(std::span<const std::string_view> pieces)>& out) const;
 
 private:
     struct Span {
@@ -40,12 +40,9 @@ private:
         Span added; // in added_
     };
 
-    std::string_view view(const std::string& block, Span span) const
-    {
-        return std::string_view(block).substr(span.begin, span.size);
-    }
+    static std::string_view view(std::string_view block, Span span) { return block.substr(span.begin, span.size); }
 
-    std::string bytes_;
+    std::string_view bytes_;
     std::string added_;
     Span lastAddition_;
     std::vector<Line> lines_;

@@ -3,40 +3,48 @@
 #include "platformfile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnivo {
 
-LineReader::LineReader(InputFile& file, std::size_t partSize)
-    : file_(file), partSize_(partSize), part_(std::make_unique_for_overwrite<char[]>(partSize))
+LineReader::LineReader(InputFile& file, std::size_t partSize) : file_(file), partSize_(partSize)
 {
 }
 
 LineList LineReader::next()
 {
-    std::string bytes = std::move(carried_);
-    carried_.clear();
+    // The buffer is reused from part to part, so it is allocated once and never cleared again.
+    std::size_t used = carriedEnd_ - carriedBegin_;
+    std::memmove(buffer_.data(), buffer_.data() + carriedBegin_, used);
+    carriedBegin_ = carriedEnd_ = 0;
     for (;;) {
-        std::string_view part(part_.get(), file_.readAt(offset_, part_.get(), partSize_));
-        offset_ += part.size();
-        if (part.empty())
-            return LineList(std::move(bytes));
+        if (buffer_.size() < used + partSize_)
+            buffer_.resize(used + partSize_);
+        const std::size_t searchFrom = used;
+        std::size_t count = file_.readAt(offset_, buffer_.data() + used, partSize_);
+        offset_ += count;
+        if (count == 0)
+            return LineList(std::string_view(buffer_.data(), used));
+        char* fresh = buffer_.data() + used;
         if (skipLeadingLf_) {
             skipLeadingLf_ = false;
-            if (part[0] == '\n')
-                part.remove_prefix(1);
+            if (fresh[0] == '\n')
+                std::memmove(fresh, fresh + 1, --count);
         }
-        // Only the new part can hold a break: what came before it had none.
-        const std::size_t searchFrom = bytes.size();
-        bytes += part;
+        used += count;
+
+        // Only the new bytes can hold a break: those before them had none.
+        const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(searchFrom);
+        const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(used);
         const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-        const auto lastBreak = std::find_if(bytes.rbegin(), bytes.rend() - searchFrom, isBreak);
-        if (lastBreak == bytes.rend() - searchFrom)
+        const auto lastBreak = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), isBreak);
+        if (lastBreak.base() == begin)
             continue;
-        const std::size_t lineEnd = bytes.rend() - lastBreak;
-        carried_.assign(bytes, lineEnd);
-        bytes.resize(lineEnd);
-        skipLeadingLf_ = carried_.empty() && bytes.back() == '\r';
-        return LineList(std::move(bytes));
+        const std::size_t lineEnd = static_cast<std::size_t>(lastBreak.base() - buffer_.begin());
+        carriedBegin_ = lineEnd;
+        carriedEnd_ = used;
+        skipLeadingLf_ = lineEnd == used && buffer_[lineEnd - 1] == '\r';
+        return LineList(std::string_view(buffer_.data(), lineEnd));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "linelist.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace tarnivo {
@@ -19,15 +18,17 @@ public:
 
     explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize);
 
-    // The next lines of the file; an empty list once the file is done.
+    // The next lines of the file, valid until the next call; an empty list once the file is done.
     LineList next();
 
 private:
     InputFile& file_;
     std::size_t partSize_;
-    std::unique_ptr<char[]> part_;
     std::uint64_t offset_ = 0;
-    std::string carried_;
+    // Read bytes; the part handed out last ends where the carried bytes begin.
+    std::string buffer_;
+    std::size_t carriedBegin_ = 0;
+    std::size_t carriedEnd_ = 0;
     bool skipLeadingLf_ = false;
 };
 

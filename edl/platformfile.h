@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,14 +50,16 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Throws "Cannot write file"; the original is as it was.
-    void write(std::string_view bytes);
+    // Appends the pieces, in order. Throws "Cannot write file"; the original is as it was.
+    void write(std::span<const std::string_view> pieces);
 
     // Puts the new contents in place in order, making them durable together first: one flush of
     // the disk for many files, where one each would dominate a run of small files. When one fails,
     // those before it are in place, it and those after it are as they were, and "Cannot write
     // file" is thrown for it.
     static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements);
+    // How many replacements may wait for commitAll at once; each holds an open file.
+    static std::size_t pendingLimit();
 
 private:
     bool syncContent() noexcept;
@@ -72,6 +75,7 @@ private:
     std::FILE* detached_ = nullptr;
     NativeFile original_;
     std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;
     bool committed_ = false;
 };
 

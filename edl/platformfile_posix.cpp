@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <climits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tarnivo {
@@ -13,6 +16,7 @@ namespace tarnivo {
 namespace {
 
 constexpr std::size_t copyBlockSize = 1 << 20;
+constexpr std::uint64_t writebackStep = 8 << 20;
 
 // Opens without waiting (a named pipe would block until a writer came) and without making a
 // terminal ours; callers accept only regular files afterwards.
@@ -26,16 +30,28 @@ bool isRegularFile(int file, struct stat& status)
     return ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool writeAll(int file, std::string_view bytes, std::uint64_t offset)
+// Writes the pieces from `offset` on, resuming after short writes.
+bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset)
 {
-    while (!bytes.empty()) {
-        const ssize_t done = ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (std::string_view piece : pieces)
+        vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        ssize_t done = ::pwritev(file, vectors.data() + first, count, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
         offset += static_cast<std::uint64_t>(done);
+        for (; first < vectors.size() && static_cast<std::size_t>(done) >= vectors[first].iov_len; ++first)
+            done -= static_cast<ssize_t>(vectors[first].iov_len);
+        if (first < vectors.size()) {
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+            vectors[first].iov_len -= static_cast<std::size_t>(done);
+        }
     }
     return true;
 }
@@ -140,22 +156,34 @@ FileReplacement::~FileReplacement()
     discard();
 }
 
-void FileReplacement::write(std::string_view bytes)
+void FileReplacement::write(std::span<const std::string_view> pieces)
 {
-    if (!writeAll(file_, bytes, written_))
+    std::uint64_t size = 0;
+    for (std::string_view piece : pieces)
+        size += piece.size();
+    if (!writeAll(file_, pieces, written_))
         throw cannotWrite(path_);
+    written_ += size;
 #ifdef __linux__
-    // Start the disk on this block now rather than all at once when the content is synced.
-    if (!detached_)
-        ::sync_file_range(file_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
-                          SYNC_FILE_RANGE_WRITE);
+    // Start the disk on what has been written every few megabytes, rather than leave it all for the
+    // final sync; asking for every small piece would cost more than it saves.
+    if (!detached_ && written_ - started_ >= writebackStep) {
+        ::sync_file_range(file_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
 #endif
-    written_ += bytes.size();
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements)
 {
     const std::size_t count = replacements.size();
+#ifdef __linux__
+    // Let the disk take every file's last bytes at once before waiting on each in turn.
+    for (const auto& replacement : replacements) {
+        if (!replacement->detached_)
+            ::sync_file_range(replacement->file_, static_cast<off_t>(replacement->started_), 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
     std::size_t synced = 0;
     while (synced < count && replacements[synced]->syncContent())
         ++synced;
@@ -175,6 +203,15 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     }
     if (placed < count)
         throw cannotWrite(replacements[placed]->path_);
+}
+
+std::size_t FileReplacement::pendingLimit()
+{
+    // A quarter of the files this process may open leaves the rest to whatever else it does.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 512;
+    return std::clamp<std::size_t>(limit.rlim_cur / 4, 1, 512);
 }
 
 bool FileReplacement::syncContent() noexcept
@@ -203,7 +240,8 @@ bool FileReplacement::putInPlace() noexcept
     std::string block(copyBlockSize, '\0');
     for (std::uint64_t offset = 0; offset < written_;) {
         const ssize_t done = readSome(file_, block.data(), block.size(), offset);
-        if (done <= 0 || !writeAll(original_, std::string_view(block.data(), static_cast<std::size_t>(done)), offset))
+        const std::string_view copied(block.data(), static_cast<std::size_t>(done));
+        if (done <= 0 || !writeAll(original_, std::span(&copied, 1), offset))
             return false;
         offset += static_cast<std::uint64_t>(done);
     }

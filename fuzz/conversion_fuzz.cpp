@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (LineList part = reader.next(); part.size() > 0; part = reader.next()) {
         convertToEdl5(part, beginFile);
         beginFile = false;
-        part.writeTo([&written](std::string_view block) { written += block; });
+        part.writeTo([&written](std::span<const std::string_view> pieces) {
+            for (std::string_view piece : pieces)
+                written += piece;
+        });
     }
     require(written == referenceConversion(lines), "converted bytes differ from the line rules");
     return 0;
