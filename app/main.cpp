@@ -1,0 +1,19 @@
+#include "Unit1.h"
+#include "application.h"
+#include "centralerrorreport.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    // The command line is not read, not even for Qt's own options: only the program's name is passed on.
+    int programNameOnly = std::min(argc, 1);
+    QApplication application(programNameOnly, argv);
+    tarnivo::setUpApplication(application);
+    tarnivo::reportErrors([] {
+        tarnivo::TForm1 Form1;
+        Form1.show();
+        QApplication::exec();
+    });
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "modalanswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tarnivo::test {
+
+ModalAnswerer::ModalAnswerer(QList<Answer> answers) : answers_(std::move(answers))
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::answerNext);
+    timer_.start(5);
+}
+
+void ModalAnswerer::answerNext()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == lastAnswered_ || !modal->isVisible())
+        return;
+    lastAnswered_ = modal;
+    const auto* box = qobject_cast<QMessageBox*>(modal);
+    const QString shown = modal->windowTitle() + '|' + (box ? box->text() : QString());
+    if (answers_.isEmpty()) {
+        seen << "unexpected: " + shown;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        return;
+    }
+    seen << shown;
+    answers_.takeFirst()(modal);
+}
+
+ModalAnswerer::Answer pressButton(int standardButton)
+{
+    return [standardButton](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        box->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
+    };
+}
+
+ModalAnswerer::Answer pressKey(int key)
+{
+    return [key](QWidget* modal) { QTest::keyClick(modal, static_cast<Qt::Key>(key)); };
+}
+
+} // namespace tarnivo::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarnivo::test {
+
+// Answers the modal windows that a click opens, in order, each with its own answer, and records
+// what each one showed as "title|text"; so a test can assert that a box really appeared. A modal
+// window beyond the answers given is recorded as "unexpected: title" and rejected.
+class ModalAnswerer : public QObject {
+public:
+    using Answer = std::function<void(QWidget* modal)>;
+
+    explicit ModalAnswerer(QList<Answer> answers);
+
+    QStringList seen;
+
+private:
+    void answerNext();
+
+    QList<Answer> answers_;
+    QPointer<QWidget> lastAnswered_; // cleared once that window is gone
+    QTimer timer_;
+};
+
+// Answers for a message box: press a standard button, or a key.
+ModalAnswerer::Answer pressButton(int standardButton);
+ModalAnswerer::Answer pressKey(int key);
+
+} // namespace tarnivo::test
