@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "Unit2.h"
 #include "application.h"
 #include "centralerrorreport.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     tarnivo::setUpApplication(application);
     tarnivo::reportErrors([] {
         tarnivo::TForm1 Form1;
+        tarnivo::TForm2 Form2;
+        Form1.setAboutWindow(&Form2);
         Form1.show();
         QApplication::exec();
     });

@@ -48,7 +48,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
 TForm1::~TForm1() = default;
 
-void TForm1::setAboutWindow(QWidget* aboutWindow)
+void TForm1::setAboutWindow(QDialog* aboutWindow)
 {
     aboutWindow_ = aboutWindow;
 }
@@ -144,7 +144,7 @@ void TForm1::Button4Click()
 {
     reportErrors([this] {
         if (aboutWindow_)
-            aboutWindow_->show();
+            aboutWindow_->exec();
     });
 }
 

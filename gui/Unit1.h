@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QFileDialog;
 class QUrl;
 
@@ -31,7 +32,7 @@ public:
     void AddFile(const QString& fileName);
 
     // The window that About... shows.
-    void setAboutWindow(QWidget* aboutWindow);
+    void setAboutWindow(QDialog* aboutWindow);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,7 +60,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     QFileDialog* OpenDialog1 = nullptr;
-    QWidget* aboutWindow_ = nullptr;
+    QDialog* aboutWindow_ = nullptr;
     // The entries in one letter case, so that a duplicate is found at once however long the list.
     QSet<QString> foldedEntries_;
 };

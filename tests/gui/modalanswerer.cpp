@@ -16,6 +16,8 @@ ModalAnswerer::ModalAnswerer(QList<Answer> answers) : answers_(std::move(answers
 
 void ModalAnswerer::answerNext()
 {
+    if (lastAnswered_ && !lastAnswered_->isVisible())
+        lastAnswered_ = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == lastAnswered_ || !modal->isVisible())
         return;
@@ -30,6 +32,9 @@ void ModalAnswerer::answerNext()
     }
     seen << shown;
     answers_.takeFirst()(modal);
+    // A window closed by its answer may be shown again before this timer next looks.
+    if (!modal->isVisible())
+        lastAnswered_ = nullptr;
 }
 
 ModalAnswerer::Answer pressButton(int standardButton)

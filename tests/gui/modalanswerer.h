@@ -26,7 +26,7 @@ private:
     void answerNext();
 
     QList<Answer> answers_;
-    QPointer<QWidget> lastAnswered_; // cleared once that window is gone
+    QPointer<QWidget> lastAnswered_; // until that window closes
     QTimer timer_;
 };
 

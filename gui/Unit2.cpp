@@ -1,0 +1,138 @@
+#include "Unit2.h"
+
+#include "centralerrorreport.h"
+#include "makerdetails.h"
+#include "ui_Unit2.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace tarnivo {
+
+namespace {
+
+// Lines end with CR LF, as the program has always shown them.
+constexpr char AboutNote[] = "Brisquel 3.21 can generate result as Vegas EDL file.\r\n"
+                             "But this EDL file is in Vegas 4 version format and Vegas 5\r\n"
+                             "cannot open these files.\r\n"
+                             "In next version Brisquel will be able to create\r\n"
+                             "Vegas 5 EDL files.\r\n"
+                             "But now you may use this converter to convert Vegas 4 EDL\r\n"
+                             "files into Vegas 5 EDL files format.";
+
+// The desktop's answer is not examined: with no program for the target, nothing happens.
+void openWithDesktop(const QString& target)
+{
+    QDesktopServices::openUrl(QUrl(target));
+}
+
+void setUnderlined(QLabel* label, bool underlined)
+{
+    QFont font = label->font();
+    font.setUnderline(underlined);
+    label->setFont(font);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>())
+{
+    ui->setupUi(this);
+    FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FormCreate()
+{
+    ui->Label2->setText(QString::fromUtf8(maker::Copyright));
+    ui->LabelWWW->setText(QStringLiteral("WWW: ") + QString::fromUtf8(maker::WebAddress));
+    ui->Label3->setText(QStringLiteral("EMail: ") + QString::fromUtf8(maker::EmailAddress));
+    ui->Label4->setText(QStringLiteral("ICQ: ") + QString::fromUtf8(maker::IcqNumber));
+    ui->Label5->setText(QString::fromUtf8(AboutNote));
+
+    // Movement over a label or the button is that widget's alone: it must not reach the panel,
+    // whose own movement clears the underlines.
+    for (QWidget* child : ui->Panel1->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_NoMousePropagation);
+    for (QWidget* watched : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->LabelWWW),
+                             static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->Label4)})
+        watched->installEventFilter(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    // Unmoved, a dialog without a parent is shown at the centre of the screen.
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        reportErrors([&] {
+            if (watched == ui->LabelWWW)
+                LabelWWWMouseMove();
+            else if (watched == ui->Label3)
+                Label3MouseMove();
+            else if (watched == ui->Label4)
+                Label4MouseMove();
+            else if (watched == ui->Panel1)
+                Panel1MouseMove();
+        });
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+            reportErrors([&] {
+                if (label == ui->LabelWWW)
+                    LabelWWWClick();
+                else if (label == ui->Label3)
+                    Label3Click();
+                else
+                    Label4Click();
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::LabelWWWClick()
+{
+    openWithDesktop(QStringLiteral("http://") + QString::fromUtf8(maker::WebAddress));
+}
+
+void TForm2::Label3Click()
+{
+    openWithDesktop(QStringLiteral("mailto:") + QString::fromUtf8(maker::EmailAddress));
+}
+
+void TForm2::Label4Click()
+{
+    openWithDesktop(QStringLiteral("http://") + QString::fromUtf8(maker::IcqHost) +
+         QStringLiteral("/public/panels/respondpanel/links/message.html?") + QString::fromUtf8(maker::IcqNumber));
+}
+
+void TForm2::LabelWWWMouseMove()
+{
+    setUnderlined(ui->LabelWWW, true);
+}
+
+void TForm2::Label3MouseMove()
+{
+    setUnderlined(ui->Label3, true);
+}
+
+void TForm2::Label4MouseMove()
+{
+    setUnderlined(ui->Label4, true);
+}
+
+void TForm2::Panel1MouseMove()
+{
+    for (QLabel* link : {ui->LabelWWW, ui->Label3, ui->Label4})
+        setUnderlined(link, false);
+}
+
+void TForm2::Button1Click()
+{
+    reportErrors([this] { accept(); });
+}
+
+} // namespace tarnivo
