@@ -24,17 +24,21 @@ bool isEdl4File(const std::filesystem::path& path)
 
 std::unique_ptr<FileReplacement> writeEdl5Replacement(const std::filesystem::path& path)
 {
-    InputFile file(path);
-    if (!beginsAsEdl4(file))
-        return nullptr;
-    auto replacement = std::make_unique<FileReplacement>(path);
-    LineReader reader(file);
-    bool beginFile = true;
-    for (LineList lines = reader.next(); lines.size() > 0; lines = reader.next()) {
-        convertToEdl5(lines, beginFile);
-        beginFile = false;
-        lines.writeTo([&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); });
+    std::unique_ptr<FileReplacement> replacement;
+    {
+        InputFile file(path);
+        if (!beginsAsEdl4(file))
+            return nullptr;
+        replacement = std::make_unique<FileReplacement>(path);
+        LineReader reader(file);
+        bool beginFile = true;
+        for (LineList lines = reader.next(); lines.size() > 0; lines = reader.next()) {
+            convertToEdl5(lines, beginFile);
+            beginFile = false;
+            lines.writeTo([&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); });
+        }
     }
+    replacement->ensureWritable();
     return replacement;
 }
 

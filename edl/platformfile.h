@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -43,7 +42,7 @@ private:
 // content in its place. A symbolic link stays a link: its target gets the content.
 class FileReplacement {
 public:
-    // Throws "Cannot create file" when the file may not be written; nothing has changed then.
+    // Throws "Cannot create file" when no new content can be made for the file.
     explicit FileReplacement(const std::filesystem::path& path);
     // Discards the new content unless it was committed.
     ~FileReplacement();
@@ -52,6 +51,11 @@ public:
 
     // Appends the pieces, in order. Throws "Cannot write file"; the original is as it was.
     void write(std::span<const std::string_view> pieces);
+
+    // Throws "Cannot create file" when the file itself may not be written, which replacing it
+    // through its folder would otherwise get past. Asked once the file is no longer open for
+    // reading, which keeps writers away on some systems.
+    void ensureWritable() const;
 
     // Puts the new contents in place in order, making them durable together first: one flush of
     // the disk for many files, where one each would dominate a run of small files. When one fails,
@@ -64,16 +68,16 @@ public:
 private:
     bool syncContent() noexcept;
     bool putInPlace() noexcept;
+    bool copyOverOriginal() noexcept;
     void discard() noexcept;
 
     std::filesystem::path path_;   // as the user named it, for messages
     std::filesystem::path target_; // the file itself, links resolved
     std::filesystem::path temporary_;
     NativeFile file_;
-    // Set when the folder takes no new file: the content waits in an unnamed temporary file
-    // elsewhere and is copied over the original, which is kept open here.
-    std::FILE* detached_ = nullptr;
-    NativeFile original_;
+    // Set when the folder takes no new file: the content then waits in a temporary file of the
+    // system's, gone once closed, and is copied over the original.
+    bool detached_ = false;
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;
     bool committed_ = false;

@@ -106,28 +106,17 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
     return filled;
 }
 
-FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(-1), original_(-1)
+FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(-1)
 {
     std::error_code error;
     target_ = std::filesystem::canonical(path, error);
-    if (error)
-        throw cannotCreate(path);
-
-    // Opening the file itself for writing is the one check the system answers exactly (permission
-    // bits, access rules, immutable files, read-only mounts), and it changes nothing. Replacing the
-    // file through its folder would get past all of them.
-    original_ = openExisting(target_, O_WRONLY);
     struct stat status;
-    if (original_ < 0 || !isRegularFile(original_, status)) {
-        discard();
+    if (error || ::stat(target_.c_str(), &status) != 0)
         throw cannotCreate(path);
-    }
 
     std::string name = (target_.parent_path() / ".tarnivo-XXXXXX").native();
     file_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (file_ >= 0) {
-        ::close(original_);
-        original_ = -1;
         temporary_ = name;
         // Owner before mode, since a change of owner clears the set-user-ID bits. Only a privileged
         // user may hand a file to another; for anyone else the new file stays theirs, as any would.
@@ -138,17 +127,26 @@ FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path
         }
         return;
     }
-    if (errno != EACCES && errno != EPERM) {
-        discard();
+    if (errno != EACCES && errno != EPERM)
         throw cannotCreate(path);
-    }
-    // The folder takes no new file, but the file itself may be written.
-    detached_ = std::tmpfile();
-    if (!detached_) {
-        discard();
+
+    // The folder takes no new file; the file itself may still be written.
+    std::string detachedName = (std::filesystem::temp_directory_path(error) / "tarnivo-XXXXXX").native();
+    file_ = error ? -1 : ::mkostemp(detachedName.data(), O_CLOEXEC);
+    if (file_ < 0)
         throw cannotCreate(path);
-    }
-    file_ = fileno(detached_);
+    ::unlink(detachedName.c_str());
+    detached_ = true;
+}
+
+void FileReplacement::ensureWritable() const
+{
+    // Opening the file itself for writing is the one check the system answers exactly (permission
+    // bits, access rules, immutable files, read-only mounts), and it changes nothing.
+    const int original = openExisting(target_, O_WRONLY);
+    if (original < 0)
+        throw cannotCreate(path_);
+    ::close(original);
 }
 
 FileReplacement::~FileReplacement()
@@ -228,40 +226,43 @@ bool FileReplacement::putInPlace() noexcept
         return committed_;
     }
 
-    // Rewrite the original in place, with its whole new size reserved first so that a full disk
-    // stops the copy before any byte has changed.
-    struct stat status;
-    if (::fstat(original_, &status) != 0)
+    committed_ = copyOverOriginal();
+    return committed_;
+}
+
+// Rewrites the original in place, with its whole new size reserved first so that a full disk
+// stops the copy before any byte has changed.
+bool FileReplacement::copyOverOriginal() noexcept
+{
+    const int original = openExisting(target_, O_WRONLY);
+    if (original < 0)
         return false;
-    if (::posix_fallocate(original_, 0, static_cast<off_t>(written_)) != 0) {
-        [[maybe_unused]] const int restored = ::ftruncate(original_, status.st_size);
+    struct stat status;
+    if (::fstat(original, &status) != 0 || ::posix_fallocate(original, 0, static_cast<off_t>(written_)) != 0) {
+        [[maybe_unused]] const int restored = ::ftruncate(original, status.st_size);
+        ::close(original);
         return false;
     }
     std::string block(copyBlockSize, '\0');
-    for (std::uint64_t offset = 0; offset < written_;) {
+    bool copied = true;
+    for (std::uint64_t offset = 0; copied && offset < written_;) {
         const ssize_t done = readSome(file_, block.data(), block.size(), offset);
-        const std::string_view copied(block.data(), static_cast<std::size_t>(done));
-        if (done <= 0 || !writeAll(original_, std::span(&copied, 1), offset))
-            return false;
-        offset += static_cast<std::uint64_t>(done);
+        const std::string_view piece(block.data(), done > 0 ? static_cast<std::size_t>(done) : 0);
+        copied = done > 0 && writeAll(original, std::span(&piece, 1), offset);
+        offset += piece.size();
     }
-    committed_ = ::ftruncate(original_, static_cast<off_t>(written_)) == 0 && ::fsync(original_) == 0;
-    return committed_;
+    copied = copied && ::ftruncate(original, static_cast<off_t>(written_)) == 0 && ::fsync(original) == 0;
+    ::close(original);
+    return copied;
 }
 
 void FileReplacement::discard() noexcept
 {
-    if (detached_)
-        std::fclose(detached_);
-    else if (file_ >= 0)
+    if (file_ >= 0)
         ::close(file_);
-    if (original_ >= 0)
-        ::close(original_);
     if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
-    detached_ = nullptr;
     file_ = -1;
-    original_ = -1;
 }
 
 } // namespace tarnivo

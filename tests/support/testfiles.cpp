@@ -3,22 +3,30 @@
 #include "edlformat.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <linux/fs.h>
+#include <random>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 namespace tarnivo::test {
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() / ("tarnivo-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate))
+            path_ = candidate;
+    }
+    if (path_.empty())
         throw std::runtime_error("cannot make a test folder");
-    path_ = pattern;
 }
 
 TempFolder::~TempFolder()
@@ -72,6 +80,7 @@ std::string edl5(const std::vector<std::string>& rows)
     return text;
 }
 
+#ifndef _WIN32
 WriteProtection::WriteProtection(const std::filesystem::path& path)
     : path_(path), permissions_(std::filesystem::status(path).permissions())
 {
@@ -102,5 +111,6 @@ void WriteProtection::setImmutable(bool on) const
     if (!done && on)
         throw std::runtime_error("cannot write-protect " + path_.string() + " on this file system");
 }
+#endif
 
 } // namespace tarnivo::test

@@ -33,6 +33,7 @@ std::string edl4(const std::vector<std::string>& rows);
 // The same rows converted: the two new columns on the header and every row.
 std::string edl5(const std::vector<std::string>& rows);
 
+#ifndef _WIN32
 // Makes a file or folder one that even the superuser may not change (the immutable flag), or,
 // for anyone else, one without write permission; undone when the guard ends.
 class WriteProtection {
@@ -48,6 +49,7 @@ private:
     std::filesystem::path path_;
     std::filesystem::perms permissions_;
 };
+#endif
 
 // Answers a run's questions from a script and records what the run asked and told.
 class ScriptedQuestions : public RunQuestions {

@@ -1,0 +1,77 @@
+// What only Windows can show: files held by other programs, the read-only attribute, and file
+// attributes and names that a replacement must keep.
+#include "conversionrun.h"
+#include "fileerror.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace tarnivo::test {
+namespace {
+
+const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\""};
+
+std::string errorOf(const std::filesystem::path& file)
+{
+    ScriptedQuestions questions;
+    try {
+        RunConversion({file}, questions);
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(WindowsFiles, AFileHeldOpenForWritingCannotBeOpenedAndIsUntouched)
+{
+    TempFolder folder;
+    const auto file = folder.file("held.txt", edl4(Rows));
+    const HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::string error = errorOf(file);
+    CloseHandle(writer);
+
+    EXPECT_EQ(error, "Cannot open file " + file.string());
+    EXPECT_EQ(readBytes(file), edl4(Rows));
+}
+
+TEST(WindowsFiles, AReadOnlyFileCannotBeCreatedAndIsUntouched)
+{
+    TempFolder folder;
+    const auto file = folder.file("read-only.txt", edl4(Rows));
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string error = errorOf(file);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(error, "Cannot create file " + file.string());
+    EXPECT_EQ(readBytes(file), edl4(Rows));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"read-only.txt"});
+}
+
+TEST(WindowsFiles, AConvertedFileKeepsItsAttributes)
+{
+    TempFolder folder;
+    const auto file = folder.file("hidden.txt", edl4(Rows));
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(errorOf(file), "no error");
+
+    EXPECT_EQ(readBytes(file), edl5(Rows));
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"hidden.txt"});
+}
+
+// Names outside the system's code page reach the file through the wide-character interface.
+TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
+{
+    TempFolder folder;
+    const auto file = folder.path() / std::filesystem::path(u8"\u7de8\u96c6 \u2702 \u0160ablona.txt");
+    writeBytes(file, edl4(Rows));
+    EXPECT_EQ(errorOf(file), "no error");
+    EXPECT_EQ(readBytes(file), edl5(Rows));
+}
+
+} // namespace
+} // namespace tarnivo::test
