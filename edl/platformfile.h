@@ -66,6 +66,9 @@ public:
     static std::size_t pendingLimit();
 
 private:
+    static void makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                  std::size_t placed);
+    void startSync() noexcept;
     bool syncContent() noexcept;
     bool putInPlace() noexcept;
     bool copyOverOriginal() noexcept;

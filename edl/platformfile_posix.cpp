@@ -172,24 +172,10 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
 #endif
 }
 
-void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements)
+// A rename lasts only once its folder is on disk too.
+void FileReplacement::makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                        std::size_t placed)
 {
-    const std::size_t count = replacements.size();
-#ifdef __linux__
-    // Let the disk take every file's last bytes at once before waiting on each in turn.
-    for (const auto& replacement : replacements) {
-        if (!replacement->detached_)
-            ::sync_file_range(replacement->file_, static_cast<off_t>(replacement->started_), 0, SYNC_FILE_RANGE_WRITE);
-    }
-#endif
-    std::size_t synced = 0;
-    while (synced < count && replacements[synced]->syncContent())
-        ++synced;
-    std::size_t placed = 0;
-    while (placed < synced && replacements[placed]->putInPlace())
-        ++placed;
-
-    // A rename lasts only once its folder is on disk too.
     std::vector<std::filesystem::path> folders;
     for (std::size_t i = 0; i < placed; ++i) {
         const std::filesystem::path folder = replacements[i]->target_.parent_path();
@@ -199,8 +185,6 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
             throw cannotWrite(replacements[i]->path_);
         folders.push_back(folder);
     }
-    if (placed < count)
-        throw cannotWrite(replacements[placed]->path_);
 }
 
 std::size_t FileReplacement::pendingLimit()
@@ -210,6 +194,14 @@ std::size_t FileReplacement::pendingLimit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 512;
     return std::clamp<std::size_t>(limit.rlim_cur / 4, 1, 512);
+}
+
+void FileReplacement::startSync() noexcept
+{
+#ifdef __linux__
+    if (!detached_)
+        ::sync_file_range(file_, static_cast<off_t>(started_), 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool FileReplacement::syncContent() noexcept

@@ -156,22 +156,19 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     written_ += block.size();
 }
 
-void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements)
+// A replacement is on disk once ReplaceFile returns.
+void FileReplacement::makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>&, std::size_t)
 {
-    const std::size_t count = replacements.size();
-    std::size_t synced = 0;
-    while (synced < count && replacements[synced]->syncContent())
-        ++synced;
-    std::size_t placed = 0;
-    while (placed < synced && replacements[placed]->putInPlace())
-        ++placed;
-    if (placed < count)
-        throw cannotWrite(replacements[placed]->path_);
 }
 
 std::size_t FileReplacement::pendingLimit()
 {
     return 512;
+}
+
+// Windows has no way to start writing a file out without waiting for it.
+void FileReplacement::startSync() noexcept
+{
 }
 
 bool FileReplacement::syncContent() noexcept

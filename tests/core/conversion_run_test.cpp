@@ -29,36 +29,25 @@ std::string errorOf(const std::vector<fs::path>& files, RunQuestions& questions)
     return "no error";
 }
 
-TEST(ConversionRun, SkippingAFileConvertsTheOthersAndEndsWithTheClosingMessage)
+// Three files, the second not a version 4 EDL: Skip converts the third and ends with the closing
+// message; Stop leaves the third untouched and shows none.
+TEST(ConversionRun, TheAnswerAboutAnotherFileDecidesTheRest)
 {
-    TempFolder folder;
-    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Other),
-               third = folder.file("3.txt", Version4);
-    ScriptedQuestions questions(ConversionResult::Skip);
+    for (const ConversionResult answer : {ConversionResult::Skip, ConversionResult::Stop}) {
+        TempFolder folder;
+        const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Other),
+                   third = folder.file("3.txt", Version4);
+        ScriptedQuestions questions(answer);
+        const bool skipped = answer == ConversionResult::Skip;
 
-    EXPECT_EQ(RunConversion({first, second, third}, questions), ConversionResult::Converted);
+        EXPECT_EQ(RunConversion({first, second, third}, questions), skipped ? ConversionResult::Converted : answer);
 
-    EXPECT_EQ(readBytes(first), Version5);
-    EXPECT_EQ(readBytes(second), Other);
-    EXPECT_EQ(readBytes(third), Version5);
-    EXPECT_EQ(questions.asked, std::vector{second});
-    EXPECT_EQ(questions.doneShown, 1);
-}
-
-TEST(ConversionRun, StoppingLeavesTheRestUntouchedWithoutClosingMessage)
-{
-    TempFolder folder;
-    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Other),
-               third = folder.file("3.txt", Version4);
-    ScriptedQuestions questions(ConversionResult::Stop);
-
-    EXPECT_EQ(RunConversion({first, second, third}, questions), ConversionResult::Stop);
-
-    EXPECT_EQ(readBytes(first), Version5);
-    EXPECT_EQ(readBytes(second), Other);
-    EXPECT_EQ(readBytes(third), Version4);
-    EXPECT_EQ(questions.asked, std::vector{second});
-    EXPECT_EQ(questions.doneShown, 0);
+        EXPECT_EQ(readBytes(first), Version5);
+        EXPECT_EQ(readBytes(second), Other);
+        EXPECT_EQ(readBytes(third), skipped ? Version5 : Version4);
+        EXPECT_EQ(questions.asked, std::vector{second});
+        EXPECT_EQ(questions.doneShown, skipped ? 1 : 0);
+    }
 }
 
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
