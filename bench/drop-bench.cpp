@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -37,11 +39,21 @@ double secondsToDrop(int count)
 
 } // namespace
 
+// The middle of five runs, each on a new window.
+double medianSecondsToDrop(int count)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run)
+        times.push_back(secondsToDrop(count));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    const double first = secondsToDrop(10'000);
-    const double second = secondsToDrop(20'000);
+    const double first = medianSecondsToDrop(10'000);
+    const double second = medianSecondsToDrop(20'000);
     const bool met = first < 0.25 && second <= 2.5 * first;
     std::printf("drop 10,000 files onto the window   %.3f s   (target < 0.25 s)\n", first);
     std::printf("drop 20,000 files onto the window   %.3f s   (%.2f times the first; target <= 2.5)   %s\n", second,

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
 {
     std::string cli = TARNIVO_CLI;
     fs::path folder = "/var/tmp";
-    int repeats = 3;
+    int repeats = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--cli")
@@ -176,9 +176,10 @@ int main(int argc, char** argv)
         std::vector<double> convertTimes, catTimes;
         long peak = 0;
         for (int i = 0; i < repeats; ++i) {
+            // Both replace an existing file of the same size, whose old blocks are freed on the way.
             copyFresh(source, large);
+            copyFresh(source, copy);
             catTimes.push_back(run({"sh", "-c", "cat \"$0\" > \"$1\" && sync \"$1\"", large, copy}).seconds);
-            fs::remove(copy);
             const Outcome converted = run({cli, "-y", large});
             convertTimes.push_back(converted.seconds);
             peak = std::max(peak, converted.peakKilobytes);
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
         printRow("peak memory of that conversion", megabytes(peak * 1024.0), "file " + megabytes(size),
                  memoryRatio, "<= 1.5", memoryRatio <= 1.5);
         fs::remove(large);
+        fs::remove(copy);
         fs::remove(source);
 
         const fs::path set = work / "set";
@@ -237,7 +239,7 @@ int main(int argc, char** argv)
                 out << block;
         }
         sync();
-        std::vector<double> checkTimes, readTimes;
+        std::vector<double> checkTimes, readTimes, startTimes;
         long long bytesRead = 0;
         for (int i = 0; i < repeats; ++i) {
             forget(huge);
@@ -246,11 +248,13 @@ int main(int argc, char** argv)
             bytesRead = std::max(bytesRead, checked.bytesRead);
             forget(huge);
             readTimes.push_back(run({"sh", "-c", "cat \"$0\" > /dev/null", huge}).seconds);
+            startTimes.push_back(run({"true"}).seconds);
         }
         const double checkRatio = median(checkTimes) / median(readTimes);
         allMet &= checkRatio < 0.01 && bytesRead <= 8192;
         printRow("2 GB file that is not an EDL, --check, uncached", seconds(median(checkTimes)),
                  "cat " + seconds(median(readTimes)), checkRatio, "< 0.01", checkRatio < 0.01);
+        std::printf("%-44s %14s\n", "(starting any program here, `true`)", seconds(median(startTimes)).c_str());
         std::printf("%-44s %14s %22s %9s  %-8s %s\n", "bytes read by that check (all reads)",
                     (std::to_string(bytesRead) + " B").c_str(), "", "", "few KB", bytesRead <= 8192 ? "ok" : "MISSED");
     } catch (const std::exception& error) {
