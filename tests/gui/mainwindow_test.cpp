@@ -201,7 +201,7 @@ private slots:
         TempFolder folder;
         form->AddFile(local(folder.file("notes.txt", "notes")));
         ModalAnswerer answerer({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
-        QTest::keyClick(form.get(), Qt::Key_Return); // Enter presses Convert
+        QTest::keyClick(grid, Qt::Key_Return); // Enter in the list presses Convert, the default button
         QCOMPARE(answerer.seen.size(), 2);
         QCOMPARE(answerer.seen[1], QString("Status|Conversion done"));
     }
