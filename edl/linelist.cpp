@@ -38,14 +38,6 @@ LineList::LineList(std::string_view bytes) : bytes_(bytes)
     }
 }
 
-std::string LineList::line(std::size_t index) const
-{
-    const Line& line = lines_.at(index);
-    std::string text(view(bytes_, line.text));
-    text += view(added_, line.added);
-    return text;
-}
-
 void LineList::append(std::size_t index, std::string_view text)
 {
     Line& line = lines_.at(index);

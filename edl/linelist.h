@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -22,7 +21,6 @@ public:
     explicit LineList(std::string_view bytes);
 
     std::size_t size() const { return lines_.size(); }
-    std::string line(std::size_t index) const;
 
     void append(std::size_t index, std::string_view text);
 

@@ -82,7 +82,8 @@ private:
     // system's, gone once closed, and is copied over the original.
     bool detached_ = false;
     std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;
+    std::uint64_t started_ = 0; // written bytes up to here are on their way to the disk
+
     bool committed_ = false;
 };
 
