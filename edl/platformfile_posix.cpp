@@ -67,7 +67,7 @@ ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset)
 
 bool syncFolder(const std::filesystem::path& folder)
 {
-    const int file = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (file < 0)
         return false;
     const bool synced = ::fsync(file) == 0;
@@ -108,8 +108,9 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
 
 FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(-1)
 {
+    // Only a link as the last part of the path matters: renaming onto it would replace the link.
     std::error_code error;
-    target_ = std::filesystem::canonical(path, error);
+    target_ = std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path, error) : path;
     struct stat status;
     if (error || ::stat(target_.c_str(), &status) != 0)
         throw cannotCreate(path);
@@ -189,11 +190,11 @@ void FileReplacement::makePlacesDurable(const std::vector<std::unique_ptr<FileRe
 
 std::size_t FileReplacement::pendingLimit()
 {
-    // A quarter of the files this process may open leaves the rest to whatever else it does.
+    // Half the files this process may open leaves the rest to whatever else it does.
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 512;
-    return std::clamp<std::size_t>(limit.rlim_cur / 4, 1, 512);
+    return std::clamp<std::size_t>(limit.rlim_cur / 2, 1, 512);
 }
 
 void FileReplacement::startSync() noexcept

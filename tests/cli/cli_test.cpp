@@ -19,12 +19,13 @@ struct Result {
     std::string errors;
 };
 
-// Runs the tool with no terminal on standard input.
+// Runs the tool in the test's folder, with no terminal on standard input.
 Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder)
 {
     const fs::path out = folder.path() / ".stdout", err = folder.path() / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -131,7 +132,7 @@ TEST(Cli, UsageHelpAndVersion)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--check"), std::string::npos);
 
-    EXPECT_EQ(runCli({"--", dashed}, folder).exitCode, 0);
+    EXPECT_EQ(runCli({"--", "-y.txt"}, folder).exitCode, 0); // a name, relative to the current folder
     EXPECT_EQ(readBytes(dashed), Version5);
 }
 
