@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 int main(int argc, char* argv[])
 {
     // The command line is not read, not even for Qt's own options: only the program's name is passed on.

@@ -1,14 +1,5 @@
-# Cross-builds the Windows x86-64 program with Debian's mingw-w64, and runs what it builds
-# (tests among them) under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the Windows x86-64 program, and runs what it builds (tests among them) under Wine.
+set(MINGW_TARGET x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-# Everything in the executable: nothing to ship beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

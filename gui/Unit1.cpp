@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tarnivo {
 
 namespace {
