@@ -26,7 +26,7 @@ ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file
     return yes ? ConversionResult::Skip : ConversionResult::Stop;
 }
 
-void ConsoleQuestions::ShowConversionDone()
+void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 {
     output_ << ConversionDoneText << std::endl;
 }

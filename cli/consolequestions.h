@@ -18,7 +18,7 @@ public:
                      std::ostream& errors);
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
-    void ShowConversionDone() override;
+    void ShowConversionDone(const RunCounts& counts) override;
 
 private:
     bool readYes();

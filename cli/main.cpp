@@ -5,7 +5,9 @@
 #include "errorreport.h"
 #include "fileerror.h"
 #include "pathtext.h"
+#include "platformfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
@@ -46,9 +48,13 @@ bool standardInputIsTerminal()
 #endif
 }
 
+// The error's text as the window shows it, then the system's reason on a line of its own.
 void reportFileError(const FileError& error)
 {
-    std::cerr << errorReportText(error.what()) << std::endl;
+    std::cerr << errorReportText(error.what()) << '\n';
+    if (!error.reason().empty())
+        std::cerr << error.reason() << '\n';
+    std::cerr.flush();
 }
 
 int checkFiles(const std::vector<std::filesystem::path>& files)
@@ -80,6 +86,15 @@ int convertFiles(const CommandLine& command)
     }
 }
 
+// A report that did not reach standard output is a failure like any other.
+int withOutputChecked(int status)
+{
+    if (std::cout.flush())
+        return status;
+    std::cerr << "tarnivo-cli: cannot write to standard output: " << std::generic_category().message(errno) << std::endl;
+    return FileFailure;
+}
+
 int run(const std::vector<std::string>& arguments)
 {
     const ParsedCommandLine parsed = parseCommandLine(arguments);
@@ -91,16 +106,17 @@ int run(const std::vector<std::string>& arguments)
     switch (command.action) {
     case CommandLine::Action::Help:
         std::cout << UsageLine << "\n\n" << HelpText;
-        return Success;
+        return withOutputChecked(Success);
     case CommandLine::Action::Version:
         std::cout << "tarnivo-cli " TARNIVO_VERSION "\n";
-        return Success;
+        return withOutputChecked(Success);
     case CommandLine::Action::Check:
-        return checkFiles(command.files);
+        return withOutputChecked(checkFiles(command.files));
     case CommandLine::Action::Convert:
         break;
     }
-    return convertFiles(command);
+    handleTerminationSignals();
+    return withOutputChecked(convertFiles(command));
 }
 
 } // namespace

@@ -5,41 +5,168 @@
 #include "pathtext.h"
 #include "platformfile.h"
 
+#include <chrono>
 #include <memory>
+#include <new>
 
 namespace tarnivo {
 
 namespace {
 
-// Converted files wait to be put in place together (see FileReplacement::commitAll), though
-// never while the user is asked or once the run has ended.
+using Clock = std::chrono::steady_clock;
+
+// Converted files wait to be put in place together (see FileReplacement::commitAll), but never
+// while the user is asked, nor once the run has ended, nor for long: the longer a file waits,
+// the likelier another program is to change it first, which ends the run.
+constexpr std::size_t maxPendingBytes = 64 << 20;
+constexpr auto maxPendingTime = std::chrono::milliseconds(250);
+
 class ConversionRun {
 public:
-    explicit ConversionRun(RunQuestions& questions) : questions_(questions) {}
-
-    ConversionResult ConvertFile(const std::filesystem::path& file)
+    ConversionRun(RunQuestions& questions, std::stop_token cancel)
+        : questions_(questions), cancel_(std::move(cancel)), limit_(pendingLimit())
     {
-        std::unique_ptr<FileReplacement> replacement = writeEdl5Replacement(file);
-        if (!replacement) {
-            commitPending();
-            return questions_.AskSkipFile(file);
+    }
+
+    ConversionResult ConvertFile(std::size_t index, const std::filesystem::path& file)
+    {
+        try {
+            try {
+                return convert(index, file);
+            } catch (const std::bad_alloc&) {
+                throw cannotRead(file, "Not enough memory");
+            }
+        } catch (const FileError& error) {
+            // The files before this one are put in place first; when one of them fails, the run
+            // ends at that one instead, already reported.
+            if (!failedWhileCommitting_) {
+                commitPending();
+                report(index, error);
+            }
+            throw;
         }
-        pending_.push_back(std::move(replacement));
-        if (pending_.size() >= FileReplacement::pendingLimit())
+    }
+
+    // Puts the waiting files in place. When one cannot be, the run ends at it.
+    void commitPending()
+    {
+        std::vector<Pending> batch = std::move(pending_);
+        pending_.clear();
+        pendingBytes_ = 0;
+        std::vector<std::unique_ptr<FileReplacement>> replacements;
+        for (Pending& waiting : batch)
+            replacements.push_back(std::move(waiting.replacement));
+        std::size_t placed = 0;
+        try {
+            FileReplacement::commitAll(replacements, [&](std::size_t i) {
+                placed = i + 1;
+                ++counts_.converted;
+                questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted, {}, {}});
+            });
+        } catch (const FileError& error) {
+            failedWhileCommitting_ = true;
+            report(batch[placed].index, error);
+            throw;
+        }
+    }
+
+    const RunCounts& counts() const { return counts_; }
+
+private:
+    struct Pending {
+        std::size_t index;
+        FileIdentity identity;
+        std::unique_ptr<FileReplacement> replacement;
+    };
+
+    // Runs `action`, and once more after committing the waiting files when it ran out of file
+    // descriptors that they hold.
+    template <typename Action>
+    auto withDescriptors(Action&& action)
+    {
+        try {
+            return action();
+        } catch (const TooManyOpenFiles&) {
+            if (pending_.empty())
+                throw;
+        }
+        commitPending();
+        return action();
+    }
+
+    ConversionResult convert(std::size_t index, const std::filesystem::path& file)
+    {
+        if (cancel_.stop_requested())
+            return cancelled(index);
+        std::unique_ptr<InputFile> input = open(file);
+        if (!input)
+            input = open(file); // the same file waited to be put in place: read it anew
+        if (!isEdl4(*input)) {
+            input.reset();
+            commitPending();
+            const ConversionResult answer = questions_.AskSkipFile(file);
+            if (answer == ConversionResult::Skip)
+                ++counts_.skipped;
+            questions_.FileFinished(index, {answer == ConversionResult::Skip ? FileOutcome::Kind::Skipped
+                                                                             : FileOutcome::Kind::Stopped,
+                                            {},
+                                            {}});
+            return answer;
+        }
+
+        const std::uint64_t size = input->size();
+        const auto carryOn = [&](std::uint64_t converted) {
+            questions_.FileProgress(index, converted, size);
+            return !cancel_.stop_requested();
+        };
+        std::unique_ptr<FileReplacement> replacement = withDescriptors([&] { return writeEdl5Replacement(*input, carryOn); });
+        if (!replacement)
+            return cancelled(index);
+        if (pending_.empty())
+            firstPending_ = Clock::now();
+        pending_.push_back({index, input->identity(), std::move(replacement)});
+        pendingBytes_ += size;
+        input.reset();
+        if (pending_.size() >= limit_ || pendingBytes_ >= maxPendingBytes || Clock::now() - firstPending_ >= maxPendingTime)
             commitPending();
         return ConversionResult::Converted;
     }
 
-    void commitPending()
+    // Opens a file for reading; gives nothing when the file waits to be put in place already (a
+    // file listed twice), having put it in place, so that it is read as it is now.
+    std::unique_ptr<InputFile> open(const std::filesystem::path& file)
     {
-        const std::vector<std::unique_ptr<FileReplacement>> batch = std::move(pending_);
-        pending_.clear();
-        FileReplacement::commitAll(batch);
+        auto input = withDescriptors([&] { return std::make_unique<InputFile>(file); });
+        for (const Pending& waiting : pending_) {
+            if (waiting.identity == input->identity()) {
+                input.reset();
+                commitPending();
+                return nullptr;
+            }
+        }
+        return input;
     }
 
-private:
+    ConversionResult cancelled(std::size_t index)
+    {
+        commitPending();
+        questions_.FileFinished(index, {FileOutcome::Kind::Cancelled, {}, {}});
+        return ConversionResult::Stop;
+    }
+
+    void report(std::size_t index, const FileError& error)
+    {
+        questions_.FileFinished(index, {FileOutcome::Kind::Failed, error.what(), error.reason()});
+    }
+
     RunQuestions& questions_;
-    std::vector<std::unique_ptr<FileReplacement>> pending_;
+    std::stop_token cancel_;
+    std::size_t limit_;
+    std::vector<Pending> pending_;
+    std::uint64_t pendingBytes_ = 0;
+    Clock::time_point firstPending_;
+    RunCounts counts_;
+    bool failedWhileCommitting_ = false;
 };
 
 } // namespace
@@ -49,24 +176,44 @@ std::string skipFileQuestion(const std::filesystem::path& file)
     return "File " + pathText(file) + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue?";
 }
 
-ConversionResult RunConversion(const std::vector<std::filesystem::path>& files, RunQuestions& questions)
+std::string outcomeText(const FileOutcome& outcome)
 {
-    ConversionRun run(questions);
+    switch (outcome.kind) {
+    case FileOutcome::Kind::Converted:
+        return "Converted";
+    case FileOutcome::Kind::Skipped:
+        return "Skipped: not a version 4 EDL";
+    case FileOutcome::Kind::Stopped:
+        return "Stopped here: not a version 4 EDL";
+    case FileOutcome::Kind::Cancelled:
+        return "Cancelled: left as it was";
+    case FileOutcome::Kind::Failed:
+        break;
+    }
+    return outcome.reason.empty() ? outcome.error : outcome.error + ": " + outcome.reason;
+}
+
+std::string countsText(const RunCounts& counts)
+{
+    std::string text = std::to_string(counts.converted) + " converted";
+    if (counts.skipped > 0)
+        text += ", " + std::to_string(counts.skipped) + " skipped";
+    return text;
+}
+
+ConversionResult RunConversion(const std::vector<std::filesystem::path>& files, RunQuestions& questions,
+                               std::stop_token cancel)
+{
+    ConversionRun run(questions, std::move(cancel));
     ConversionResult last = ConversionResult::Converted;
-    try {
-        for (const std::filesystem::path& file : files) {
-            last = run.ConvertFile(file);
-            if (last == ConversionResult::Stop)
-                return last;
-        }
-    } catch (const FileError&) {
-        // The files before the failing one stay converted.
-        run.commitPending();
-        throw;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        last = run.ConvertFile(index, files[index]);
+        if (last == ConversionResult::Stop)
+            return last;
     }
     run.commitPending();
     if (!files.empty())
-        questions.ShowConversionDone();
+        questions.ShowConversionDone(run.counts());
     return last;
 }
 

@@ -6,39 +6,40 @@
 
 namespace tarnivo {
 
-namespace {
-
-bool beginsAsEdl4(InputFile& file)
+bool isEdl4(InputFile& file)
 {
     char head[Edl4RecognitionBytes];
     return startsAsEdl4(std::string_view(head, file.readAt(0, head, sizeof head)));
 }
 
-} // namespace
-
 bool isEdl4File(const std::filesystem::path& path)
 {
     InputFile file(path);
-    return beginsAsEdl4(file);
+    return isEdl4(file);
 }
 
-std::unique_ptr<FileReplacement> writeEdl5Replacement(const std::filesystem::path& path)
+bool writeEdl5(LineReader& reader, const std::function<void(std::span<const std::string_view> pieces)>& write,
+               const std::function<bool(std::uint64_t converted)>& carryOn)
 {
-    std::unique_ptr<FileReplacement> replacement;
-    {
-        InputFile file(path);
-        if (!beginsAsEdl4(file))
-            return nullptr;
-        replacement = std::make_unique<FileReplacement>(path);
-        LineReader reader(file);
-        bool beginFile = true;
-        for (LineList lines = reader.next(); lines.size() > 0; lines = reader.next()) {
-            convertToEdl5(lines, beginFile);
-            beginFile = false;
-            lines.writeTo([&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); });
-        }
+    bool headerDone = false;
+    for (LineList lines = reader.next(); !lines.empty(); lines = reader.next()) {
+        convertToEdl5(lines, !headerDone);
+        headerDone = headerDone || lines.closedLines() > 0;
+        lines.writeTo(write);
+        if (!carryOn(reader.offset()))
+            return false;
     }
-    replacement->ensureWritable();
+    return true;
+}
+
+std::unique_ptr<FileReplacement> writeEdl5Replacement(InputFile& file,
+                                                      const std::function<bool(std::uint64_t converted)>& carryOn)
+{
+    auto replacement = std::make_unique<FileReplacement>(file);
+    LineReader reader(file);
+    const auto write = [&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); };
+    if (!writeEdl5(reader, write, carryOn))
+        return nullptr;
     return replacement;
 }
 

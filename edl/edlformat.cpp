@@ -18,10 +18,10 @@ bool startsAsEdl4(std::string_view head)
     return next < head.size();
 }
 
-void convertToEdl5(LineList& lines, bool beginFile)
+void convertToEdl5(LineList& lines, bool firstIsHeader)
 {
-    for (std::size_t line = 0; line < lines.size(); ++line)
-        lines.append(line, beginFile && line == 0 ? Edl5HeaderSuffix : Edl5RowSuffix);
+    for (std::size_t line = 0; line < lines.closedLines(); ++line)
+        lines.append(line, firstIsHeader && line == 0 ? Edl5HeaderSuffix : Edl5RowSuffix);
 }
 
 } // namespace tarnivo

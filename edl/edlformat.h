@@ -28,8 +28,8 @@ inline constexpr std::size_t Edl4RecognitionBytes = Edl4Header.size() + 3;
 // so that a large file of another kind is never read whole.
 bool startsAsEdl4(std::string_view head);
 
-// Appends the version 5 columns to every row, empty rows included, and to the header when the
-// lines begin the file.
-void convertToEdl5(LineList& lines, bool beginFile = true);
+// Appends the version 5 columns at the end of every closed line, empty rows included: the
+// header's to the first line when `firstIsHeader`, the rows' to the others.
+void convertToEdl5(LineList& lines, bool firstIsHeader = true);
 
 } // namespace tarnivo

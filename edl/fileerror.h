@@ -6,15 +6,33 @@
 
 namespace tarnivo {
 
-// A file that cannot be read or written; the text is what the user is shown.
+// A file that cannot be read or written. The text is what the user is shown; the reason, when
+// the system gave one, says why ("No such file or directory", "Is a folder").
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& text, std::string reason = {})
+        : std::runtime_error(text), reason_(std::move(reason))
+    {
+    }
+
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
-FileError cannotOpen(const std::filesystem::path& path);
-FileError cannotRead(const std::filesystem::path& path);
-FileError cannotCreate(const std::filesystem::path& path);
-FileError cannotWrite(const std::filesystem::path& path);
+// A file error that came of this process holding as many files open as it may: committing the
+// files that wait to be put in place frees descriptors for another try.
+class TooManyOpenFiles : public FileError {
+public:
+    explicit TooManyOpenFiles(const FileError& error) : FileError(error) {}
+};
+
+FileError cannotOpen(const std::filesystem::path& path, std::string reason = {});
+FileError cannotRead(const std::filesystem::path& path, std::string reason = {});
+FileError cannotCreate(const std::filesystem::path& path, std::string reason = {});
+FileError cannotWrite(const std::filesystem::path& path, std::string reason = {});
+// Another program changed, moved or removed the file between our reading it and replacing it.
+FileError changedByAnotherProgram(const std::filesystem::path& path);
 
 } // namespace tarnivo

@@ -15,7 +15,7 @@ std::size_t find(std::string_view bytes, std::size_t from, char wanted)
 
 } // namespace
 
-LineList::LineList(std::string_view bytes) : bytes_(bytes)
+LineList::LineList(std::string_view bytes, bool lastLineOpen) : bytes_(bytes)
 {
     // Keep the next CR and the next LF at hand, so that each byte is searched for at most once
     // whichever breaks the file uses.
@@ -36,6 +36,7 @@ LineList::LineList(std::string_view bytes) : bytes_(bytes)
         if (pos < end && bytes_[pos] == '\n')
             ++pos;
     }
+    lastLineOpen_ = lastLineOpen && !lines_.empty();
 }
 
 void LineList::append(std::size_t index, std::string_view text)
@@ -58,15 +59,17 @@ void LineList::writeTo(const std::function<void(std::span<const std::string_view
     constexpr std::size_t batchSize = 1020; // within every system's limit on pieces for one write
     std::vector<std::string_view> pieces;
     pieces.reserve(std::min(batchSize, 3 * lines_.size()));
-    for (const Line& line : lines_) {
+    for (std::size_t index = 0; index < lines_.size(); ++index) {
         if (pieces.size() + 3 > batchSize) {
             out(pieces);
             pieces.clear();
         }
+        const Line& line = lines_[index];
         pieces.push_back(view(bytes_, line.text));
         if (line.added.size > 0)
             pieces.push_back(view(added_, line.added));
-        pieces.push_back("\r\n");
+        if (index < closedLines())
+            pieces.push_back("\r\n");
     }
     if (!pieces.empty())
         out(pieces);

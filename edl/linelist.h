@@ -16,15 +16,20 @@ namespace tarnivo {
 class LineList {
 public:
     // Splits bytes into lines. CR LF, a lone CR and a lone LF each end a line (so LF CR ends two);
-    // a last line needs no break, and a break at the very end begins no new line. The bytes must
-    // outlive the list.
-    explicit LineList(std::string_view bytes);
+    // a last line needs no break, and a break at the very end begins no new line. When
+    // `lastLineOpen`, the bytes are part of a file and their last line goes on in the next part:
+    // it is not closed, so it takes no text at its end and no break. The bytes must outlive the
+    // list.
+    explicit LineList(std::string_view bytes, bool lastLineOpen = false);
 
+    bool empty() const { return lines_.empty(); }
     std::size_t size() const { return lines_.size(); }
+    // The lines that end here: all of them, or all but an open last line.
+    std::size_t closedLines() const { return lines_.size() - (lastLineOpen_ ? 1 : 0); }
 
     void append(std::size_t index, std::string_view text);
 
-    // The lines as written back, every one followed by CR LF, the last one included; handed to
+    // The lines as written back, every closed one followed by CR LF, the last one included; handed to
     // `out` a batch of pieces at a time, so that they reach the file without being copied here.
     void writeTo(const std::function<void(std::span<const std::string_view> pieces)>& out) const;
 
@@ -44,6 +49,7 @@ private:
     std::string added_;
     Span lastAddition_;
     std::vector<Line> lines_;
+    bool lastLineOpen_ = false;
 };
 
 } // namespace tarnivo

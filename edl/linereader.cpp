@@ -38,8 +38,12 @@ LineList LineReader::next()
         const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(used);
         const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
         const auto lastBreak = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), isBreak);
-        if (lastBreak.base() == begin)
+        if (lastBreak.base() == begin) {
+            // A line longer than a part goes out in pieces, so that no line is ever held whole.
+            if (used >= partSize_)
+                return LineList(std::string_view(buffer_.data(), used), true);
             continue;
+        }
         const std::size_t lineEnd = static_cast<std::size_t>(lastBreak.base() - buffer_.begin());
         carriedBegin_ = lineEnd;
         carriedEnd_ = used;

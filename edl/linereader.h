@@ -10,8 +10,9 @@ namespace tarnivo {
 class InputFile;
 
 // Reads a file's lines a part at a time, so that a file of any size is converted in little
-// memory. Each part holds whole lines only: a line that crosses the end of a read is carried into
-// the next part, and so is an LF that completes a CR LF break split between two reads.
+// memory. A part ends after a line's break where it can: a line that crosses the end of a read is
+// carried into the next part, and so is an LF that completes a CR LF break split between two
+// reads. A line longer than a part is handed out in pieces, all but the last of them open.
 class LineReader {
 public:
     static constexpr std::size_t DefaultPartSize = 1 << 20;
@@ -21,10 +22,13 @@ public:
     // The next lines of the file, valid until the next call; an empty list once the file is done.
     LineList next();
 
+    // How many of the file's bytes have been handed out.
+    std::uint64_t offset() const { return offset_ - (carriedEnd_ - carriedBegin_); }
+
 private:
     InputFile& file_;
     std::size_t partSize_;
-    std::uint64_t offset_ = 0;
+    std::uint64_t offset_ = 0; // read so far
     // Read bytes; the part handed out last ends where the carried bytes begin.
     std::string buffer_;
     std::size_t carriedBegin_ = 0;

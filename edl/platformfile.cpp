@@ -1,24 +1,26 @@
 #include "platformfile.h"
 
-#include "fileerror.h"
-
 namespace tarnivo {
 
-void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements)
+namespace {
+
+PlacementObserver& placementObserver()
 {
-    const std::size_t count = replacements.size();
-    // Let the disk take every file's last bytes at once before waiting on each in turn.
-    for (const auto& replacement : replacements)
-        replacement->startSync();
-    std::size_t synced = 0;
-    while (synced < count && replacements[synced]->syncContent())
-        ++synced;
-    std::size_t placed = 0;
-    while (placed < synced && replacements[placed]->putInPlace())
-        ++placed;
-    makePlacesDurable(replacements, placed);
-    if (placed < count)
-        throw cannotWrite(replacements[placed]->path_);
+    static PlacementObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void setPlacementObserver(PlacementObserver observer)
+{
+    placementObserver() = std::move(observer);
+}
+
+void observePlacement(PlacementStep step, const std::filesystem::path& file)
+{
+    if (placementObserver())
+        placementObserver()(step, file);
 }
 
 } // namespace tarnivo

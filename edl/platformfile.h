@@ -2,24 +2,42 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The operating system's side of reading and replacing files: everything that differs between
-// systems stays behind these two classes.
+// systems stays behind these declarations.
 namespace tarnivo {
 
-#ifdef _WIN32
-using NativeFile = void*;
-#else
-using NativeFile = int;
-#endif
+// Which file a name leads to: the same for every name of one file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
 
-// A regular file opened for reading. Other programs may read it but not write it while it is
-// open, where the system can enforce that.
+    bool operator==(const FileIdentity&) const = default;
+
+    struct Hash {
+        std::size_t operator()(const FileIdentity& identity) const noexcept
+        {
+            return std::hash<std::uint64_t>()(identity.file * 31 + identity.device);
+        }
+    };
+};
+
+// The identity of the existing file a name leads to, links followed; nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+
+// A name as the file system compares names: without regard to letter case on Windows, as it
+// stands elsewhere.
+std::string comparableName(const std::filesystem::path& path);
+
+// A regular file opened for reading. The name is resolved once, links followed, when the file is
+// opened; everything done to the file later is done to the file that was opened then.
 class InputFile {
 public:
     // Throws "Cannot open file" for a missing file, a folder or anything else that is not a
@@ -33,17 +51,31 @@ public:
     // says how many. Throws "Cannot read file".
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t count);
 
+    const std::filesystem::path& path() const { return path_; }
+    FileIdentity identity() const;
+    // The size when the file was opened.
+    std::uint64_t size() const;
+
+    struct Native;
+
 private:
-    std::filesystem::path path_;
-    NativeFile file_;
+    friend class FileReplacement;
+
+    std::filesystem::path path_; // as the user named it, for messages
+    std::unique_ptr<Native> native_;
 };
 
-// New content for an existing file, which stays as it was until commitAll() puts the complete
-// content in its place. A symbolic link stays a link: its target gets the content.
+// New content for a file that was read, which stays exactly as it was until commitAll() puts the
+// complete new content in its place. The content replaces the file through its folder when
+// nothing about the file would be lost that way; otherwise (a folder that takes no new file,
+// several hard links, an owner or attributes the new file cannot have) it is written over the
+// file itself, after a copy of the original has been kept where a failure or a crash cannot reach
+// it.
 class FileReplacement {
 public:
-    // Throws "Cannot create file" when no new content can be made for the file.
-    explicit FileReplacement(const std::filesystem::path& path);
+    // Throws "Cannot create file" when the file may not be written, and "was changed by another
+    // program" when its name no longer leads to the file that was read.
+    explicit FileReplacement(const InputFile& original);
     // Discards the new content unless it was committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -52,39 +84,47 @@ public:
     // Appends the pieces, in order. Throws "Cannot write file"; the original is as it was.
     void write(std::span<const std::string_view> pieces);
 
-    // Throws "Cannot create file" when the file itself may not be written, which replacing it
-    // through its folder would otherwise get past. Asked once the file is no longer open for
-    // reading, which keeps writers away on some systems.
-    void ensureWritable() const;
+    // Puts the new contents in place in order, having made them durable together first: one
+    // flush of the disk for many files, where one each would dominate a run of small files. Just
+    // before each is put in place, its name must still lead to the file as it was read; the
+    // moment between that check and the replacement is the only one in which another program's
+    // change could be lost. `placed` is told the index of each file put in place. When one fails,
+    // those before it are in place, it and those after it are as they were, and its error is
+    // thrown: "was changed by another program" or "Cannot write file".
+    static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                          const std::function<void(std::size_t index)>& placed);
 
-    // Puts the new contents in place in order, making them durable together first: one flush of
-    // the disk for many files, where one each would dominate a run of small files. When one fails,
-    // those before it are in place, it and those after it are as they were, and "Cannot write
-    // file" is thrown for it.
-    static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements);
-    // How many replacements may wait for commitAll at once; each holds an open file.
-    static std::size_t pendingLimit();
+    struct Native;
 
 private:
-    static void makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
-                                  std::size_t placed);
-    void startSync() noexcept;
-    bool syncContent() noexcept;
-    bool putInPlace() noexcept;
-    bool copyOverOriginal() noexcept;
-    void discard() noexcept;
-
-    std::filesystem::path path_;   // as the user named it, for messages
-    std::filesystem::path target_; // the file itself, links resolved
-    std::filesystem::path temporary_;
-    NativeFile file_;
-    // Set when the folder takes no new file: the content then waits in a temporary file of the
-    // system's, gone once closed, and is copied over the original.
-    bool detached_ = false;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0; // written bytes up to here are on their way to the disk
-
-    bool committed_ = false;
+    std::filesystem::path path_; // as the user named it, for messages
+    std::unique_ptr<Native> native_;
 };
+
+// How many converted files may wait for commitAll at once, counting the descriptors that this
+// process holds already: each waiting file holds some.
+std::size_t pendingLimit();
+
+// Ends the process tidily on SIGINT, SIGTERM and SIGHUP: the temporary files of a run are removed
+// and the process then ends as the signal would have ended it (a second signal ends it at once);
+// a file being rewritten in place is finished first. A write beyond the file size limit fails
+// as a write error rather than ending the process. Does nothing on systems without signals.
+void handleTerminationSignals();
+
+// Where the copies of originals rewritten in place are kept while they are rewritten, and left
+// when a rewrite fails: $XDG_STATE_HOME/tarnivo, or ~/.local/state/tarnivo (on Windows,
+// %LOCALAPPDATA%\Tarnivo). Empty when the system names no such place.
+std::filesystem::path keptCopiesFolder();
+
+// For tests: called at the steps of putting content in place, so that a test can act as another
+// program would at that moment.
+enum class PlacementStep {
+    BeforeCheck,       // the content is complete and durable; its file's name is checked next
+    InPlaceCopyBegun,  // rewriting in place: the first part of the new content is over the original
+};
+using PlacementObserver = std::function<void(PlacementStep step, const std::filesystem::path& file)>;
+void setPlacementObserver(PlacementObserver observer);
+// Tells the observer, when there is one.
+void observePlacement(PlacementStep step, const std::filesystem::path& file);
 
 } // namespace tarnivo

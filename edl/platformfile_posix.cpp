@@ -1,104 +1,184 @@
 #include "platformfile.h"
 
 #include "fileerror.h"
+#include "keptcopy.h"
+#include "posixfile.h"
+#include "terminationguard.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <climits>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tarnivo {
 
 namespace {
 
-constexpr std::size_t copyBlockSize = 1 << 20;
 constexpr std::uint64_t writebackStep = 8 << 20;
+constexpr int maxLinksFollowed = 40;
 
-// Opens without waiting (a named pipe would block until a writer came) and without making a
-// terminal ours; callers accept only regular files afterwards.
-int openExisting(const std::filesystem::path& path, int access)
+// A folder that holds a file, by descriptor. One that may not be read (permissions -wx) is held
+// all the same, as a path only: files in it can still be opened, created and renamed, but it
+// cannot be synced itself.
+struct Folder {
+    Descriptor descriptor;
+    bool syncable = false;
+};
+
+std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
 {
-    return ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const char* name = path.empty() ? "." : path.c_str();
+    auto folder = std::make_shared<Folder>();
+    folder->descriptor.reset(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder->syncable = bool(folder->descriptor);
+    if (!folder->descriptor && errno == EACCES)
+        folder->descriptor.reset(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder->descriptor ? folder : nullptr;
 }
 
-bool isRegularFile(int file, struct stat& status)
+std::string readLink(int folder, const std::string& name)
 {
-    return ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Writes the pieces from `offset` on, resuming after short writes.
-bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset)
-{
-    std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
-    for (std::string_view piece : pieces)
-        vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
-    std::size_t first = 0;
-    while (first < vectors.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-        ssize_t done = ::pwritev(file, vectors.data() + first, count, static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        offset += static_cast<std::uint64_t>(done);
-        for (; first < vectors.size() && static_cast<std::size_t>(done) >= vectors[first].iov_len; ++first)
-            done -= static_cast<ssize_t>(vectors[first].iov_len);
-        if (first < vectors.size()) {
-            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
-            vectors[first].iov_len -= static_cast<std::size_t>(done);
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t size = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+        if (size < 0)
+            return {};
+        if (static_cast<std::size_t>(size) < target.size()) {
+            target.resize(static_cast<std::size_t>(size));
+            return target;
         }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Whether the name still leads to the file as it was read: nothing about it that another program's
+// write, rename or removal would change differs.
+bool isUnchanged(const struct stat& now, const struct stat& read)
+{
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+           now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+}
+
+// Gives the new file what the original has beyond its content: owner and group, permission bits,
+// and extended attributes, the access control list among them. False when any of it cannot be.
+bool copyAttributes(int from, int to, const struct stat& status)
+{
+    // Owner before mode, since a change of owner clears the set-user-ID bits; mode before the
+    // access control list, so that the list's mask is the one that stays.
+    if (::fchown(to, status.st_uid, status.st_gid) != 0 || ::fchmod(to, status.st_mode & 07777) != 0)
+        return false;
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size < 0)
+        return false;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t begin = 0; begin < names.size(); begin = names.find('\0', begin) + 1) {
+        const char* name = names.c_str() + begin;
+        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        if (length < 0 || ::fgetxattr(from, name, value.data(), value.size()) != length ||
+            ::fsetxattr(to, name, value.data(), value.size(), 0) != 0)
+            return false;
     }
     return true;
 }
 
-ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset)
+[[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
 {
-    ssize_t done;
-    do
-        done = ::pread(file, into, count, static_cast<off_t>(offset));
-    while (done < 0 && errno == EINTR);
-    return done;
-}
-
-bool syncFolder(const std::filesystem::path& folder)
-{
-    const int file = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    const bool synced = ::fsync(file) == 0;
-    ::close(file);
-    return synced;
+    if (error == EMFILE || error == ENFILE)
+        throw TooManyOpenFiles(cannotOpen(path, reasonOf(error)));
+    throw cannotOpen(path, reasonOf(error));
 }
 
 } // namespace
 
-InputFile::InputFile(const std::filesystem::path& path) : path_(path), file_(openExisting(path, O_RDONLY))
+struct InputFile::Native {
+    std::shared_ptr<Folder> folder;
+    std::string name; // in the folder, links resolved
+    Descriptor file;
+    struct stat status {};
+};
+
+struct FileReplacement::Native {
+    std::shared_ptr<Folder> folder;
+    std::string name;
+    struct stat original {};
+    Descriptor content;
+    std::string temporaryName; // in the folder; empty when the content waits elsewhere unnamed
+    TemporaryFileGuard guard;
+    bool inPlace = false;
+    std::uint64_t written = 0;
+    std::uint64_t started = 0; // written bytes up to here are on their way to the disk
+    bool committed = false;
+
+    void discard() noexcept;
+    bool syncContent() noexcept;
+    void putInPlace(const std::filesystem::path& path);
+    void rewriteInPlace(const std::filesystem::path& path);
+};
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
 {
     struct stat status;
-    if (file_ >= 0 && isRegularFile(file_, status))
-        return;
-    if (file_ >= 0)
-        ::close(file_);
-    throw cannotOpen(path);
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-InputFile::~InputFile()
+std::string comparableName(const std::filesystem::path& path)
 {
-    ::close(file_);
+    return path.native();
 }
+
+// The name is resolved here once, a link at a time, each step relative to the folder reached so
+// far; the file is then opened without following links, so that nothing swapped in later is ever
+// read or written in its place.
+InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
+{
+    std::filesystem::path folderPath = path.parent_path();
+    std::filesystem::path name = path.filename();
+    int at = AT_FDCWD;
+    for (int links = 0;; ++links) {
+        std::shared_ptr<Folder> folder = openFolder(at, folderPath);
+        if (!folder)
+            throwCannotOpen(path, errno);
+        native_->folder = std::move(folder);
+        at = native_->folder->descriptor.get();
+        native_->name = name.empty() ? "." : name.native();
+        native_->file.reset(::openat(at, native_->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (native_->file)
+            break;
+        if (errno != ELOOP || links == maxLinksFollowed)
+            throwCannotOpen(path, errno);
+        const std::filesystem::path target = readLink(at, native_->name);
+        // A link that is gone again is looked up anew, from the same folder.
+        folderPath = target.empty() ? "." : target.parent_path();
+        name = target.empty() ? name : target.filename();
+    }
+    if (::fstat(native_->file.get(), &native_->status) != 0)
+        throwCannotOpen(path, errno);
+    if (!S_ISREG(native_->status.st_mode))
+        throw cannotOpen(path, S_ISDIR(native_->status.st_mode) ? "Is a folder" : "Not a regular file");
+}
+
+InputFile::~InputFile() = default;
 
 std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t count)
 {
     std::size_t filled = 0;
     while (filled < count) {
-        const ssize_t done = readSome(file_, buffer + filled, count - filled, offset + filled);
+        const ssize_t done = readSome(native_->file.get(), buffer + filled, count - filled, offset + filled);
         if (done < 0)
-            throw cannotRead(path_);
+            throw cannotRead(path_, reasonOf(errno));
         if (done == 0)
             break;
         filled += static_cast<std::size_t>(done);
@@ -106,156 +186,220 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
     return filled;
 }
 
-FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(-1)
+FileIdentity InputFile::identity() const
 {
-    // Only a link as the last part of the path matters: renaming onto it would replace the link.
-    std::error_code error;
-    target_ = std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path, error) : path;
-    struct stat status;
-    if (error || ::stat(target_.c_str(), &status) != 0)
-        throw cannotCreate(path);
-
-    std::string name = (target_.parent_path() / ".tarnivo-XXXXXX").native();
-    file_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (file_ >= 0) {
-        temporary_ = name;
-        // Owner before mode, since a change of owner clears the set-user-ID bits. Only a privileged
-        // user may hand a file to another; for anyone else the new file stays theirs, as any would.
-        [[maybe_unused]] const int owned = ::fchown(file_, status.st_uid, status.st_gid);
-        if (::fchmod(file_, status.st_mode & 07777) != 0) {
-            discard();
-            throw cannotCreate(path);
-        }
-        return;
-    }
-    if (errno != EACCES && errno != EPERM)
-        throw cannotCreate(path);
-
-    // The folder takes no new file; the file itself may still be written.
-    std::string detachedName = (std::filesystem::temp_directory_path(error) / "tarnivo-XXXXXX").native();
-    file_ = error ? -1 : ::mkostemp(detachedName.data(), O_CLOEXEC);
-    if (file_ < 0)
-        throw cannotCreate(path);
-    ::unlink(detachedName.c_str());
-    detached_ = true;
+    return {static_cast<std::uint64_t>(native_->status.st_dev), static_cast<std::uint64_t>(native_->status.st_ino)};
 }
 
-void FileReplacement::ensureWritable() const
+std::uint64_t InputFile::size() const
 {
-    // Opening the file itself for writing is the one check the system answers exactly (permission
-    // bits, access rules, immutable files, read-only mounts), and it changes nothing.
-    const int original = openExisting(target_, O_WRONLY);
-    if (original < 0)
-        throw cannotCreate(path_);
-    ::close(original);
+    return static_cast<std::uint64_t>(native_->status.st_size);
+}
+
+FileReplacement::FileReplacement(const InputFile& original) : path_(original.path()), native_(std::make_unique<Native>())
+{
+    const InputFile::Native& input = *original.native_;
+    Native& n = *native_;
+    n.folder = input.folder;
+    n.name = input.name;
+    n.original = input.status;
+    const int folder = n.folder->descriptor.get();
+
+    // The file itself must take writing, which replacing it through its folder would get past: a
+    // read-only or immutable file, a read-only mount. Asked of the file that was read.
+    {
+        Descriptor writable(::openat(folder, n.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status;
+        if (!writable && (errno == ENOENT || errno == ELOOP))
+            throw changedByAnotherProgram(path_);
+        if (!writable && (errno == EMFILE || errno == ENFILE))
+            throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
+        if (!writable)
+            throw cannotCreate(path_, reasonOf(errno));
+        if (::fstat(writable.get(), &status) != 0 || status.st_dev != n.original.st_dev || status.st_ino != n.original.st_ino)
+            throw changedByAnotherProgram(path_);
+    }
+
+    // A new file in place of one with several names would part it from its other names.
+    n.inPlace = n.original.st_nlink > 1;
+    if (!n.inPlace) {
+        n.content = createTemporary(folder, n.temporaryName);
+        if (!n.content && errno != EACCES && errno != EPERM && errno != EROFS) {
+            if (errno == EMFILE || errno == ENFILE)
+                throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
+            throw cannotCreate(path_, reasonOf(errno));
+        }
+        if (n.content)
+            n.guard = TemporaryFileGuard(folder, n.temporaryName);
+        n.inPlace = !n.content || !copyAttributes(input.file.get(), n.content.get(), n.original);
+    }
+    if (n.inPlace) {
+        n.discard();
+        n.content = createUnnamedInKeptCopies(path_);
+    }
 }
 
 FileReplacement::~FileReplacement()
 {
-    discard();
+    native_->discard();
+}
+
+void FileReplacement::Native::discard() noexcept
+{
+    content.reset();
+    if (!committed && !temporaryName.empty())
+        ::unlinkat(folder->descriptor.get(), temporaryName.c_str(), 0);
+    temporaryName.clear();
+    guard.release();
 }
 
 void FileReplacement::write(std::span<const std::string_view> pieces)
 {
+    Native& n = *native_;
     std::uint64_t size = 0;
     for (std::string_view piece : pieces)
         size += piece.size();
-    if (!writeAll(file_, pieces, written_))
-        throw cannotWrite(path_);
-    written_ += size;
-#ifdef __linux__
+    if (!writeAll(n.content.get(), pieces, n.written))
+        throw cannotWrite(path_, reasonOf(errno));
+    n.written += size;
     // Start the disk on what has been written every few megabytes, rather than leave it all for the
     // final sync; asking for every small piece would cost more than it saves.
-    if (!detached_ && written_ - started_ >= writebackStep) {
-        ::sync_file_range(file_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-        started_ = written_;
-    }
-#endif
-}
-
-// A rename lasts only once its folder is on disk too.
-void FileReplacement::makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
-                                        std::size_t placed)
-{
-    std::vector<std::filesystem::path> folders;
-    for (std::size_t i = 0; i < placed; ++i) {
-        const std::filesystem::path folder = replacements[i]->target_.parent_path();
-        if (replacements[i]->detached_ || std::find(folders.begin(), folders.end(), folder) != folders.end())
-            continue;
-        if (!syncFolder(folder))
-            throw cannotWrite(replacements[i]->path_);
-        folders.push_back(folder);
+    if (!n.inPlace && n.written - n.started >= writebackStep) {
+        ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), static_cast<off_t>(n.written - n.started),
+                          SYNC_FILE_RANGE_WRITE);
+        n.started = n.written;
     }
 }
 
-std::size_t FileReplacement::pendingLimit()
+bool FileReplacement::Native::syncContent() noexcept
 {
-    // Half the files this process may open leaves the rest to whatever else it does.
+    // Content to be rewritten in place is copied first and synced where it lands.
+    return inPlace || ::fsync(content.get()) == 0;
+}
+
+void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
+{
+    if (inPlace) {
+        rewriteInPlace(path);
+        return;
+    }
+    observePlacement(PlacementStep::BeforeCheck, path);
+    const int at = folder->descriptor.get();
+    struct stat now;
+    if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !isUnchanged(now, original))
+        throw changedByAnotherProgram(path);
+    if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
+        committed = true;
+        guard.release();
+        return;
+    }
+    // A sticky folder may refuse to replace another's file; a mount point cannot be replaced.
+    if (errno != EPERM && errno != EBUSY && errno != EXDEV)
+        throw cannotWrite(path, reasonOf(errno));
+    inPlace = true;
+    rewriteInPlace(path);
+}
+
+// Rewrites the file through a descriptor of the file that was read, keeping a durable copy of its
+// original content until the new content is complete and on disk. A failure puts the original
+// back where it can; the copy stays, and is named, where it cannot, and when the process dies.
+void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
+{
+    observePlacement(PlacementStep::BeforeCheck, path);
+    Descriptor target(::openat(folder->descriptor.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat now;
+    if (!target && errno != ENOENT && errno != ELOOP)
+        throw cannotWrite(path, reasonOf(errno));
+    if (!target || ::fstat(target.get(), &now) != 0 || !isUnchanged(now, original))
+        throw changedByAnotherProgram(path);
+
+    KeptCopy copy = KeptCopy::make(path, target.get(), static_cast<std::uint64_t>(original.st_size));
+    if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, original)) {
+        copy.remove();
+        throw changedByAnotherProgram(path);
+    }
+    // With the new size reserved first, a full disk stops the rewrite before any byte changes.
+    if (::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written)) != 0 && errno == ENOSPC) {
+        copy.remove();
+        throw cannotWrite(path, reasonOf(ENOSPC));
+    }
+    CriticalSection rewriting;
+    int error = 0;
+    if (!copyBytes(content.get(), target.get(), written, [&] { observePlacement(PlacementStep::InPlaceCopyBegun, path); }) ||
+        ::ftruncate(target.get(), static_cast<off_t>(written)) != 0 || ::fsync(target.get()) != 0)
+        error = errno;
+    if (error == 0) {
+        committed = true;
+        copy.remove();
+        return;
+    }
+    if (copy.restore(target.get())) {
+        copy.remove();
+        throw cannotWrite(path, reasonOf(error));
+    }
+    throw cannotWrite(path, reasonOf(error) + "; its original content is kept in " + copy.pathText());
+}
+
+void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                const std::function<void(std::size_t index)>& placed)
+{
+    const std::size_t count = replacements.size();
+    // Let the disk take every file's last bytes at once before waiting on each in turn.
+    for (const auto& replacement : replacements) {
+        const Native& n = *replacement->native_;
+        if (!n.inPlace)
+            ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), 0, SYNC_FILE_RANGE_WRITE);
+    }
+    std::size_t synced = 0;
+    int syncError = 0;
+    while (synced < count && replacements[synced]->native_->syncContent())
+        ++synced;
+    if (synced < count)
+        syncError = errno;
+
+    std::vector<const Native*> renamed;
+    const auto makeDurable = [&renamed] {
+        // A rename lasts once its folder is on disk. Failing that, the files are in place all the
+        // same: sync what can be, and report nothing that did not fail.
+        std::vector<dev_t> devices;
+        for (const Native* n : renamed) {
+            if (n->folder->syncable && ::fsync(n->folder->descriptor.get()) == 0)
+                continue;
+            if (std::find(devices.begin(), devices.end(), n->original.st_dev) == devices.end()) {
+                ::syncfs(n->content.get());
+                devices.push_back(n->original.st_dev);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < synced; ++i) {
+        Native& n = *replacements[i]->native_;
+        const bool renaming = !n.inPlace;
+        try {
+            n.putInPlace(replacements[i]->path_);
+        } catch (...) {
+            makeDurable();
+            throw;
+        }
+        if (renaming && !n.inPlace)
+            renamed.push_back(&n);
+        placed(i);
+    }
+    makeDurable();
+    if (synced < count)
+        throw cannotWrite(replacements[synced]->path_, reasonOf(syncError));
+}
+
+std::size_t pendingLimit()
+{
+    // Each waiting file holds two descriptors, and the file being converted three; some are left
+    // for whatever else the process does.
+    constexpr std::size_t perFile = 2, inWork = 3, spare = 8, most = 512;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 512;
-    return std::clamp<std::size_t>(limit.rlim_cur / 2, 1, 512);
-}
-
-void FileReplacement::startSync() noexcept
-{
-#ifdef __linux__
-    if (!detached_)
-        ::sync_file_range(file_, static_cast<off_t>(started_), 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-bool FileReplacement::syncContent() noexcept
-{
-    return detached_ || ::fsync(file_) == 0;
-}
-
-bool FileReplacement::putInPlace() noexcept
-{
-    if (!detached_) {
-        const bool closed = ::close(file_) == 0;
-        file_ = -1;
-        committed_ = closed && ::rename(temporary_.c_str(), target_.c_str()) == 0;
-        return committed_;
-    }
-
-    committed_ = copyOverOriginal();
-    return committed_;
-}
-
-// Rewrites the original in place, with its whole new size reserved first so that a full disk
-// stops the copy before any byte has changed.
-bool FileReplacement::copyOverOriginal() noexcept
-{
-    const int original = openExisting(target_, O_WRONLY);
-    if (original < 0)
-        return false;
-    struct stat status;
-    if (::fstat(original, &status) != 0 || ::posix_fallocate(original, 0, static_cast<off_t>(written_)) != 0) {
-        [[maybe_unused]] const int restored = ::ftruncate(original, status.st_size);
-        ::close(original);
-        return false;
-    }
-    std::string block(copyBlockSize, '\0');
-    bool copied = true;
-    for (std::uint64_t offset = 0; copied && offset < written_;) {
-        const ssize_t done = readSome(file_, block.data(), block.size(), offset);
-        const std::string_view piece(block.data(), done > 0 ? static_cast<std::size_t>(done) : 0);
-        copied = done > 0 && writeAll(original, std::span(&piece, 1), offset);
-        offset += piece.size();
-    }
-    copied = copied && ::ftruncate(original, static_cast<off_t>(written_)) == 0 && ::fsync(original) == 0;
-    ::close(original);
-    return copied;
-}
-
-void FileReplacement::discard() noexcept
-{
-    if (file_ >= 0)
-        ::close(file_);
-    if (!committed_ && !temporary_.empty())
-        ::unlink(temporary_.c_str());
-    file_ = -1;
+        return most;
+    const std::size_t open = openDescriptorCount();
+    const std::size_t free = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+    return std::clamp<std::size_t>(free > inWork + spare ? (free - inWork - spare) / perFile : 1, 1, most);
 }
 
 } // namespace tarnivo

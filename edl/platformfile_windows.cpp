@@ -1,17 +1,69 @@
 #include "platformfile.h"
 
 #include "fileerror.h"
+#include "pathtext.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace tarnivo {
 
 namespace {
 
-constexpr std::size_t copyBlockSize = 1 << 20;
+constexpr std::size_t copyPartSize = 1 << 20;
+
+// A handle, closed when its owner ends.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.handle_, INVALID_HANDLE_VALUE));
+        return *this;
+    }
+
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Closes the handle held, keeping the last error as it was, and holds `handle` instead.
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            ::CloseHandle(handle_);
+            ::SetLastError(error);
+        }
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The system's reason for an error, as it words it in the user's language.
+std::string reasonOf(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason(text ? text : L"", length);
+    ::LocalFree(text);
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+        reason.pop_back();
+    return pathText(std::filesystem::path(reason));
+}
+
+std::string lastReason()
+{
+    return reasonOf(::GetLastError());
+}
 
 OVERLAPPED at(std::uint64_t offset)
 {
@@ -27,8 +79,12 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
         OVERLAPPED position = at(offset);
         DWORD done = 0;
         const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!::WriteFile(file, bytes.data(), count, &done, &position) || done == 0)
+        if (!::WriteFile(file, bytes.data(), count, &done, &position))
             return false;
+        if (done == 0) {
+            ::SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
         bytes.remove_prefix(done);
         offset += done;
     }
@@ -39,62 +95,197 @@ bool readSome(HANDLE file, char* into, std::size_t count, std::uint64_t offset, 
 {
     OVERLAPPED position = at(offset);
     DWORD read = 0;
-    const BOOL succeeded = ::ReadFile(file, into, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &read,
-                                      &position);
+    const BOOL succeeded =
+        ::ReadFile(file, into, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &read, &position);
     done = read;
     return succeeded || ::GetLastError() == ERROR_HANDLE_EOF;
 }
 
-bool isRegularFile(HANDLE file)
+// Copies the first `size` bytes of one file over the start of another; `afterFirstPart` is called
+// once the first part is written.
+bool copyBytes(HANDLE from, HANDLE to, std::uint64_t size, const std::function<void()>& afterFirstPart = {})
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
-           !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, copyPartSize)), '\0');
+    for (std::uint64_t offset = 0; offset < size;) {
+        std::size_t done = 0;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
+        if (!readSome(from, part.data(), wanted, offset, done))
+            return false;
+        if (done == 0) {
+            ::SetLastError(ERROR_HANDLE_EOF); // the file is shorter than it was
+            return false;
+        }
+        if (!writeAt(to, std::string_view(part.data(), done), offset))
+            return false;
+        if (offset == 0 && afterFirstPart)
+            afterFirstPart();
+        offset += done;
+    }
+    return true;
+}
+
+bool setSize(HANDLE file, std::uint64_t size)
+{
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
 }
 
 // A new file in `folder` under a name nobody can guess, created only if no file has that name.
-HANDLE createTemporary(const std::filesystem::path& folder, std::filesystem::path& name, DWORD flags)
+Handle createTemporary(const std::filesystem::path& folder, std::filesystem::path& name, const std::wstring& prefix,
+                       DWORD flags)
 {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         wchar_t suffix[32];
-        ::swprintf(suffix, 32, L".tarnivo-%08x%08x.tmp", random(), random());
-        name = folder / suffix;
-        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+        ::swprintf(suffix, 32, L"%08x%08x.tmp", random(), random());
+        name = folder / (prefix + suffix);
+        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+        if (file || ::GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
-    return INVALID_HANDLE_VALUE;
+    return Handle();
+}
+
+std::uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+}
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return {information.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// Whether a file is still as it was read: the same file, neither written nor resized since.
+bool isUnchanged(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
+{
+    BY_HANDLE_FILE_INFORMATION now{};
+    return ::GetFileInformationByHandle(file, &now) && identityOf(now) == identityOf(read) &&
+           sizeOf(now) == sizeOf(read) && now.ftLastWriteTime.dwLowDateTime == read.ftLastWriteTime.dwLowDateTime &&
+           now.ftLastWriteTime.dwHighDateTime == read.ftLastWriteTime.dwHighDateTime;
+}
+
+bool isMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens the file a name leads to now, without following a link that took its place, to see
+// whether it is still the file that was read.
+Handle openToCheck(const std::filesystem::path& file, DWORD access)
+{
+    return Handle(::CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::string cannotKeepCopy(DWORD error)
+{
+    if (keptCopiesFolder().empty())
+        return "Cannot keep a copy of the original: LOCALAPPDATA names no folder";
+    return "Cannot keep a copy of the original in " + pathText(keptCopiesFolder()) + ": " + reasonOf(error);
+}
+
+bool makeKeptCopiesFolder()
+{
+    std::error_code error;
+    const std::filesystem::path folder = keptCopiesFolder();
+    if (folder.empty()) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        ::SetLastError(static_cast<DWORD>(error.value()));
+    return !error;
 }
 
 } // namespace
 
-InputFile::InputFile(const std::filesystem::path& path)
-    : path_(path),
-      // Others may read the file while it is open, but not write it.
-      file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
+struct InputFile::Native {
+    Handle file;
+    std::filesystem::path finalPath; // links resolved
+    BY_HANDLE_FILE_INFORMATION information{};
+};
+
+struct FileReplacement::Native {
+    std::filesystem::path target;
+    BY_HANDLE_FILE_INFORMATION original{};
+    Handle content;
+    std::filesystem::path temporary; // beside the target; empty when the content waits elsewhere
+    bool inPlace = false;
+    std::uint64_t written = 0;
+    bool committed = false;
+
+    void discard() noexcept;
+    void putInPlace(const std::filesystem::path& path);
+    void rewriteInPlace(const std::filesystem::path& path);
+};
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
 {
-    if (file_ != INVALID_HANDLE_VALUE && isRegularFile(file_))
-        return;
-    if (file_ != INVALID_HANDLE_VALUE)
-        ::CloseHandle(file_);
-    throw cannotOpen(path);
+    const Handle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &information))
+        return std::nullopt;
+    return identityOf(information);
 }
 
-InputFile::~InputFile()
+std::string comparableName(const std::filesystem::path& path)
 {
-    ::CloseHandle(file_);
+    const std::wstring& name = path.native();
+    std::wstring folded(name.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, name.c_str(),
+                                       static_cast<int>(name.size()), folded.data(), static_cast<int>(folded.size()),
+                                       nullptr, nullptr, 0);
+    folded.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return pathText(std::filesystem::path(length > 0 ? folded : name));
 }
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
+{
+    // Others may read the file while it is open, but not write it.
+    native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!native_->file) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_TOO_MANY_OPEN_FILES)
+            throw TooManyOpenFiles(cannotOpen(path, reasonOf(error)));
+        throw cannotOpen(path, reasonOf(error));
+    }
+    if (::GetFileType(native_->file.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(native_->file.get(), &native_->information))
+        throw cannotOpen(path, "Not a regular file");
+    if (native_->information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw cannotOpen(path, "Is a folder");
+    // The file that was opened, whatever links led to it: its replacement goes there.
+    std::wstring finalPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(native_->file.get(), finalPath.data(),
+                                                         static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            throw cannotOpen(path, lastReason());
+        if (length < finalPath.size()) {
+            finalPath.resize(length);
+            break;
+        }
+        finalPath.resize(length);
+    }
+    native_->finalPath = finalPath;
+}
+
+InputFile::~InputFile() = default;
 
 std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t count)
 {
     std::size_t filled = 0;
     while (filled < count) {
         std::size_t done = 0;
-        if (!readSome(file_, buffer + filled, count - filled, offset + filled, done))
-            throw cannotRead(path_);
+        if (!readSome(native_->file.get(), buffer + filled, count - filled, offset + filled, done))
+            throw cannotRead(path_, lastReason());
         if (done == 0)
             break;
         filled += done;
@@ -102,47 +293,55 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
     return filled;
 }
 
-FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path), file_(INVALID_HANDLE_VALUE)
+FileIdentity InputFile::identity() const
 {
-    std::error_code error;
-    target_ = std::filesystem::canonical(path, error);
-    if (error)
-        throw cannotCreate(path);
-
-    file_ = createTemporary(target_.parent_path(), temporary_, 0);
-    if (file_ != INVALID_HANDLE_VALUE)
-        return;
-    temporary_.clear();
-    if (::GetLastError() != ERROR_ACCESS_DENIED)
-        throw cannotCreate(path);
-
-    // The folder takes no new file; the file itself may still be written.
-    std::filesystem::path detachedName;
-    const std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path(error);
-    file_ = error ? INVALID_HANDLE_VALUE : createTemporary(temporaryFolder, detachedName, FILE_FLAG_DELETE_ON_CLOSE);
-    if (file_ == INVALID_HANDLE_VALUE)
-        throw cannotCreate(path);
-    detached_ = true;
+    return identityOf(native_->information);
 }
 
-void FileReplacement::ensureWritable() const
+std::uint64_t InputFile::size() const
 {
-    // Opening the file itself for writing is the check the system answers exactly: a read-only
-    // file, one that another program holds, one the user may not write. It changes nothing.
-    // The attribute is asked as well: a privileged user gets past it in some Windows layers.
-    const DWORD attributes = ::GetFileAttributesW(target_.c_str());
-    const HANDLE original = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)
-        ? INVALID_HANDLE_VALUE
-        : ::CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-    if (original == INVALID_HANDLE_VALUE)
-        throw cannotCreate(path_);
-    ::CloseHandle(original);
+    return sizeOf(native_->information);
+}
+
+FileReplacement::FileReplacement(const InputFile& original) : path_(original.path()), native_(std::make_unique<Native>())
+{
+    Native& n = *native_;
+    n.target = original.native_->finalPath;
+    n.original = original.native_->information;
+    // A privileged user gets past the read-only attribute in some Windows layers: it is asked
+    // here. Whether the file takes writing is asked when it is replaced, once we no longer hold it
+    // open for reading, which keeps writers away.
+    if (n.original.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        throw cannotCreate(path_, reasonOf(ERROR_ACCESS_DENIED));
+
+    // A new file in place of one with several names would part it from its other names.
+    n.inPlace = n.original.nNumberOfLinks > 1;
+    if (!n.inPlace) {
+        n.content = createTemporary(n.target.parent_path(), n.temporary, L".tarnivo-", 0);
+        if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
+            throw cannotCreate(path_, lastReason());
+        n.inPlace = !n.content;
+    }
+    if (n.inPlace) {
+        n.temporary.clear();
+        std::filesystem::path unnamed;
+        if (!makeKeptCopiesFolder() ||
+            !(n.content = createTemporary(keptCopiesFolder(), unnamed, L"new-", FILE_FLAG_DELETE_ON_CLOSE)))
+            throw cannotCreate(path_, cannotKeepCopy(::GetLastError()));
+    }
 }
 
 FileReplacement::~FileReplacement()
 {
-    discard();
+    native_->discard();
+}
+
+void FileReplacement::Native::discard() noexcept
+{
+    content.reset();
+    if (!committed && !temporary.empty())
+        ::DeleteFileW(temporary.c_str());
+    temporary.clear();
 }
 
 void FileReplacement::write(std::span<const std::string_view> pieces)
@@ -151,85 +350,116 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     std::string block;
     for (std::string_view piece : pieces)
         block += piece;
-    if (!writeAt(file_, block, written_))
-        throw cannotWrite(path_);
-    written_ += block.size();
+    if (!writeAt(native_->content.get(), block, native_->written))
+        throw cannotWrite(path_, lastReason());
+    native_->written += block.size();
 }
 
-// A replacement is on disk once ReplaceFile returns.
-void FileReplacement::makePlacesDurable(const std::vector<std::unique_ptr<FileReplacement>>&, std::size_t)
+void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 {
+    if (inPlace) {
+        rewriteInPlace(path);
+        return;
+    }
+    observePlacement(PlacementStep::BeforeCheck, path);
+    {
+        // Opening the file for writing is the check the system answers exactly: one that another
+        // program holds, one the user may not write. It changes nothing.
+        const Handle now = openToCheck(target, GENERIC_WRITE);
+        if (!now && isMissing(::GetLastError()))
+            throw changedByAnotherProgram(path);
+        if (!now)
+            throw cannotCreate(path, lastReason());
+        if (!isUnchanged(now.get(), original))
+            throw changedByAnotherProgram(path);
+    }
+    content.reset();
+    // The original's security and creation time pass to the new content; its attributes are set
+    // again since not every Windows layer passes them on.
+    if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        throw cannotWrite(path, lastReason());
+    committed = true;
+    ::SetFileAttributesW(target.c_str(), original.dwFileAttributes);
 }
 
-std::size_t FileReplacement::pendingLimit()
+// Rewrites the file itself, keeping a durable copy of its original content until the new content
+// is complete and on disk. A failure puts the original back where it can; the copy stays, and is
+// named, where it cannot, and when the process dies.
+void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
+{
+    observePlacement(PlacementStep::BeforeCheck, path);
+    const Handle file = openToCheck(target, GENERIC_READ | GENERIC_WRITE);
+    if (!file && isMissing(::GetLastError()))
+        throw changedByAnotherProgram(path);
+    if (!file)
+        throw cannotCreate(path, lastReason());
+    if (!isUnchanged(file.get(), original))
+        throw changedByAnotherProgram(path);
+
+    const std::uint64_t originalSize = sizeOf(original);
+    std::filesystem::path copyName;
+    const std::wstring prefix = target.filename().wstring().substr(0, 150) + L".";
+    Handle copy = makeKeptCopiesFolder() ? createTemporary(keptCopiesFolder(), copyName, prefix, 0) : Handle();
+    if (!copy || !copyBytes(file.get(), copy.get(), originalSize) || !::FlushFileBuffers(copy.get())) {
+        const DWORD error = ::GetLastError();
+        copy.reset();
+        if (!copyName.empty())
+            ::DeleteFileW(copyName.c_str());
+        throw cannotWrite(path, cannotKeepCopy(error));
+    }
+    if (!copyBytes(content.get(), file.get(), written,
+                   [&] { observePlacement(PlacementStep::InPlaceCopyBegun, path); }) ||
+        !setSize(file.get(), written) || !::FlushFileBuffers(file.get())) {
+        const std::string reason = lastReason();
+        if (copyBytes(copy.get(), file.get(), originalSize) && setSize(file.get(), originalSize) &&
+            ::FlushFileBuffers(file.get())) {
+            copy.reset();
+            ::DeleteFileW(copyName.c_str());
+            throw cannotWrite(path, reason);
+        }
+        throw cannotWrite(path, reason + "; its original content is kept in " + pathText(copyName));
+    }
+    committed = true;
+    copy.reset();
+    ::DeleteFileW(copyName.c_str());
+}
+
+void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                const std::function<void(std::size_t index)>& placed)
+{
+    const std::size_t count = replacements.size();
+    std::size_t synced = 0;
+    // Content to be rewritten in place is copied first and flushed where it lands.
+    while (synced < count &&
+           (replacements[synced]->native_->inPlace || ::FlushFileBuffers(replacements[synced]->native_->content.get())))
+        ++synced;
+    const std::string syncReason = synced < count ? lastReason() : std::string();
+    // A replacement is on disk once ReplaceFile returns.
+    for (std::size_t i = 0; i < synced; ++i) {
+        replacements[i]->native_->putInPlace(replacements[i]->path_);
+        placed(i);
+    }
+    if (synced < count)
+        throw cannotWrite(replacements[synced]->path_, syncReason);
+}
+
+std::size_t pendingLimit()
 {
     return 512;
 }
 
-// Windows has no way to start writing a file out without waiting for it.
-void FileReplacement::startSync() noexcept
+void handleTerminationSignals()
 {
 }
 
-bool FileReplacement::syncContent() noexcept
+std::filesystem::path keptCopiesFolder()
 {
-    return detached_ || ::FlushFileBuffers(file_);
-}
-
-bool FileReplacement::putInPlace() noexcept
-{
-    if (!detached_) {
-        const bool closed = ::CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-        // The original's security and creation time pass to the new content; its attributes are
-        // set again since not every Windows layer passes them on.
-        const DWORD attributes = ::GetFileAttributesW(target_.c_str());
-        committed_ = closed && ::ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
-                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-        if (committed_ && attributes != INVALID_FILE_ATTRIBUTES)
-            ::SetFileAttributesW(target_.c_str(), attributes);
-        return committed_;
-    }
-
-    committed_ = copyOverOriginal();
-    return committed_;
-}
-
-// Rewrites the original in place, with its whole new size reserved first so that a full disk
-// stops the copy before any byte has changed.
-bool FileReplacement::copyOverOriginal() noexcept
-{
-    const HANDLE original = ::CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (original == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER originalSize{}, newSize{};
-    newSize.QuadPart = static_cast<LONGLONG>(written_);
-    bool copied = ::GetFileSizeEx(original, &originalSize) && ::SetFilePointerEx(original, newSize, nullptr, FILE_BEGIN) &&
-                  ::SetEndOfFile(original);
-    if (!copied) {
-        ::SetFilePointerEx(original, originalSize, nullptr, FILE_BEGIN);
-        ::SetEndOfFile(original);
-    }
-    std::string block(copyBlockSize, '\0');
-    for (std::uint64_t offset = 0; copied && offset < written_;) {
-        std::size_t done = 0;
-        copied = readSome(file_, block.data(), block.size(), offset, done) && done > 0 &&
-                 writeAt(original, std::string_view(block.data(), done), offset);
-        offset += done;
-    }
-    copied = copied && ::FlushFileBuffers(original);
-    ::CloseHandle(original);
-    return copied;
-}
-
-void FileReplacement::discard() noexcept
-{
-    if (file_ != INVALID_HANDLE_VALUE)
-        ::CloseHandle(file_);
-    if (!committed_ && !temporary_.empty())
-        ::DeleteFileW(temporary_.c_str());
-    file_ = INVALID_HANDLE_VALUE;
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring folder(length, L'\0');
+    folder.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length));
+    return std::filesystem::path(folder) / L"Tarnivo";
 }
 
 } // namespace tarnivo

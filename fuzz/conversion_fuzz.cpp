@@ -1,5 +1,6 @@
 // Checks the converted bytes of arbitrary input against a plain restatement of the line rules,
 // with the file read in parts of every small size so that breaks fall across part borders.
+#include "edlfile.h"
 #include "edlformat.h"
 #include "linelist.h"
 #include "linereader.h"
@@ -80,15 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InputFile file(scratchFile());
     LineReader reader(file, partSize);
     std::string written;
-    bool beginFile = true;
-    for (LineList part = reader.next(); part.size() > 0; part = reader.next()) {
-        convertToEdl5(part, beginFile);
-        beginFile = false;
-        part.writeTo([&written](std::span<const std::string_view> pieces) {
+    writeEdl5(
+        reader,
+        [&written](std::span<const std::string_view> pieces) {
             for (std::string_view piece : pieces)
                 written += piece;
-        });
-    }
+        },
+        [](std::uint64_t) { return true; });
     require(written == referenceConversion(lines), "converted bytes differ from the line rules");
     return 0;
 }

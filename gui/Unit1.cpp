@@ -208,7 +208,7 @@ ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
     return box.clickedButton() == box.button(QMessageBox::No) ? ConversionResult::Stop : ConversionResult::Skip;
 }
 
-void TForm1::ShowConversionDone()
+void TForm1::ShowConversionDone(const RunCounts&)
 {
     QMessageBox box(QMessageBox::NoIcon, text(StatusCaption), text(ConversionDoneText), QMessageBox::Ok, this);
     box.exec();

@@ -56,7 +56,7 @@ private:
     std::vector<std::filesystem::path> entries() const;
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
-    void ShowConversionDone() override;
+    void ShowConversionDone(const RunCounts& counts) override;
 
     std::unique_ptr<Ui::TForm1> ui;
     QFileDialog* OpenDialog1 = nullptr;

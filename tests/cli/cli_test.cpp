@@ -92,11 +92,11 @@ TEST(Cli, FileErrorsEndWithTheReportedTextAndStatus1)
     const Result result = runCli({edl, missing, later}, folder);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, "Cannot open file " + missing.string() + ".\n");
+    EXPECT_EQ(result.errors, "Cannot open file " + missing.string() + ".\nNo such file or directory\n");
     EXPECT_EQ(readBytes(edl), Version5);
     EXPECT_EQ(readBytes(later), Version4);
 
-    EXPECT_EQ(runCli({missingDot}, folder).errors, "Cannot open file " + missingDot.string() + "\n");
+    EXPECT_EQ(runCli({missingDot}, folder).errors, "Cannot open file " + missingDot.string() + "\nNo such file or directory\n");
 }
 
 TEST(Cli, CheckTellsEachFileAndWritesNothing)

@@ -61,7 +61,7 @@ public:
         asked.push_back(file);
         return answer_;
     }
-    void ShowConversionDone() override { ++doneShown; }
+    void ShowConversionDone(const RunCounts&) override { ++doneShown; }
 
     std::vector<std::filesystem::path> asked;
     int doneShown = 0;

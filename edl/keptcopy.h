@@ -1,0 +1,38 @@
+#pragma once
+
+#include "posixfile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tarnivo {
+
+// A durable copy of a file's original content, kept in keptCopiesFolder() while the file is
+// rewritten in place, and left there when the rewrite fails or the process dies.
+class KeptCopy {
+public:
+    // Copies the first `size` bytes of `from`, the file named `original`, and makes the copy
+    // durable. Throws "Cannot write file" for `original`, naming the folder, when it cannot.
+    static KeptCopy make(const std::filesystem::path& original, int from, std::uint64_t size);
+
+    // Puts the original content back over `target`. False when that fails.
+    bool restore(int target) noexcept;
+    void remove() noexcept;
+    std::string pathText() const;
+
+private:
+    KeptCopy() = default;
+
+    Descriptor folder_;
+    Descriptor file_;
+    std::string name_;
+    std::uint64_t size_ = 0;
+};
+
+// A file in keptCopiesFolder() that no name leads to, gone once closed: where content waits
+// that will be written over its original. Throws "Cannot create file" for `original`, naming
+// the folder, when it cannot be made.
+Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original);
+
+} // namespace tarnivo

@@ -1,0 +1,130 @@
+#include "posixfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/uio.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnivo {
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        reset(other.descriptor_);
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
+
+void Descriptor::reset(int descriptor) noexcept
+{
+    if (descriptor_ >= 0) {
+        const int error = errno;
+        ::close(descriptor_);
+        errno = error;
+    }
+    descriptor_ = descriptor;
+}
+
+std::string reasonOf(int error)
+{
+    if (error == EISDIR)
+        return "Is a folder";
+    return std::generic_category().message(error);
+}
+
+ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset)
+{
+    ssize_t done;
+    do
+        done = ::pread(file, into, count, static_cast<off_t>(offset));
+    while (done < 0 && errno == EINTR);
+    return done;
+}
+
+bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset)
+{
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (std::string_view piece : pieces)
+        vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        ssize_t done = ::pwritev(file, vectors.data() + first, count, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == 0)
+            errno = ENOSPC;
+        if (done <= 0)
+            return false;
+        offset += static_cast<std::uint64_t>(done);
+        for (; first < vectors.size() && static_cast<std::size_t>(done) >= vectors[first].iov_len; ++first)
+            done -= static_cast<ssize_t>(vectors[first].iov_len);
+        if (first < vectors.size()) {
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+            vectors[first].iov_len -= static_cast<std::size_t>(done);
+        }
+    }
+    return true;
+}
+
+bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>& afterFirstPart)
+{
+    constexpr std::size_t partSize = 1 << 20;
+    std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, partSize)), '\0');
+    for (std::uint64_t offset = 0; offset < size;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
+        const ssize_t done = readSome(from, part.data(), wanted, offset);
+        if (done == 0)
+            errno = EIO; // the file is shorter than it was
+        if (done <= 0)
+            return false;
+        const std::string_view piece(part.data(), static_cast<std::size_t>(done));
+        if (!writeAll(to, std::span(&piece, 1), offset))
+            return false;
+        if (offset == 0 && afterFirstPart)
+            afterFirstPart();
+        offset += piece.size();
+    }
+    return true;
+}
+
+Descriptor createTemporary(int folder, std::string& name, const std::string& prefix)
+{
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[12];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return Descriptor();
+        name = prefix;
+        for (unsigned char byte : random)
+            name += letters[byte % (sizeof letters - 1)];
+        Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file || errno != EEXIST)
+            return file;
+    }
+    return Descriptor();
+}
+
+std::size_t openDescriptorCount()
+{
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 3;
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(folder);
+    return count > 0 ? count - 1 : 0; // less the folder's own
+}
+
+} // namespace tarnivo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Small pieces of POSIX file handling that the file layer shares.
+namespace tarnivo {
+
+// A file descriptor, closed when its owner ends.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
+    Descriptor& operator=(Descriptor&& other) noexcept;
+
+    int get() const { return descriptor_; }
+    explicit operator bool() const { return descriptor_ >= 0; }
+    // Closes the descriptor held, keeping errno as it was, and holds `descriptor` instead.
+    void reset(int descriptor = -1) noexcept;
+
+private:
+    int descriptor_ = -1;
+};
+
+// The system's reason for an error number, in the user's words.
+std::string reasonOf(int error);
+
+ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset);
+// Writes the pieces from `offset` on, resuming after short writes. False, with errno set, on failure.
+bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset);
+// Copies the first `size` bytes of one file over the start of another; `afterFirstPart` is called
+// once the first part is written. False, with errno set, on failure.
+bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>& afterFirstPart = {});
+
+// A new file in `folder` under a name nobody can guess, only if no file has that name; the name is
+// put in `name`. An invalid descriptor, with errno set, when it cannot be made.
+Descriptor createTemporary(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
+
+// How many file descriptors this process holds open.
+std::size_t openDescriptorCount();
+
+} // namespace tarnivo

@@ -1,0 +1,138 @@
+#include "terminationguard.h"
+
+#include "platformfile.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnivo {
+
+namespace {
+
+// The registry is read by a signal handler, so it is a fixed table of slots, each claimed and
+// freed through its atomic state, never a structure that allocates or locks.
+enum SlotState { Free, Claimed, Registered };
+
+struct Slot {
+    std::atomic<int> state{Free};
+    int folder = -1;
+    char name[64] = {};
+};
+
+constexpr int slotCount = 1024;
+std::array<Slot, slotCount> slots;
+
+constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> criticalDepth{0};
+std::atomic<int> deferredSignal{0};
+
+void removeTemporaryFiles() noexcept
+{
+    for (Slot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == Registered)
+            ::unlinkat(slot.folder, slot.name, 0);
+    }
+}
+
+[[noreturn]] void endAsSignalled(int signal) noexcept
+{
+    removeTemporaryFiles();
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+void onTerminationSignal(int signal)
+{
+    // Every handler is reset on the first signal, so that a second one ends the process at once.
+    for (int each : terminationSignals)
+        std::signal(each, SIG_DFL);
+    if (criticalDepth.load() > 0) {
+        deferredSignal.store(signal);
+        return;
+    }
+    endAsSignalled(signal);
+}
+
+} // namespace
+
+TemporaryFileGuard::TemporaryFileGuard(int folder, const std::string& name)
+{
+    if (name.size() >= sizeof slots[0].name)
+        return;
+    for (int i = 0; i < slotCount; ++i) {
+        int expected = Free;
+        if (slots[i].state.compare_exchange_strong(expected, Claimed)) {
+            slots[i].folder = folder;
+            std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+            slots[i].state.store(Registered, std::memory_order_release);
+            slot_ = i;
+            return;
+        }
+    }
+}
+
+TemporaryFileGuard::~TemporaryFileGuard()
+{
+    release();
+}
+
+TemporaryFileGuard::TemporaryFileGuard(TemporaryFileGuard&& other) noexcept : slot_(other.slot_)
+{
+    other.slot_ = -1;
+}
+
+TemporaryFileGuard& TemporaryFileGuard::operator=(TemporaryFileGuard&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+void TemporaryFileGuard::release() noexcept
+{
+    if (slot_ >= 0)
+        slots[slot_].state.store(Free, std::memory_order_release);
+    slot_ = -1;
+}
+
+CriticalSection::CriticalSection()
+{
+    ++criticalDepth;
+}
+
+CriticalSection::~CriticalSection()
+{
+    if (--criticalDepth == 0) {
+        if (const int signal = deferredSignal.exchange(0))
+            endAsSignalled(signal);
+    }
+}
+
+void handleTerminationSignals()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int signal : terminationSignals) {
+        struct sigaction action {};
+        // A signal that the process was started to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            continue;
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace tarnivo
