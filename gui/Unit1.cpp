@@ -11,11 +11,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -110,6 +112,12 @@ void TForm1::FormCreate()
     // Nothing is kept from one start to the next: the first Add starts at home, later ones where
     // the last one ended.
     OpenDialog1->setDirectory(QDir::home());
+    // Wide enough to read each file's size, type and date beside its name, which takes the rest.
+    OpenDialog1->resize(760, 460);
+    if (auto* details = OpenDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 
     progress_ = new ProgressWindow(run_, this);
     connect(&run_, &ConversionThread::ended, this, &TForm1::runEnded);
@@ -292,6 +300,7 @@ void TForm1::clearMarks()
 
 ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
 {
+    progress_->hide(); // until the answer: the question stands alone over the window
     QMessageBox box(QMessageBox::Warning, text(WarningCaption), text(skipFileQuestion(file)),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Only No stops the run: Escape and the box's close button skip the file, as Yes does.
