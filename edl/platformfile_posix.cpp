@@ -118,7 +118,6 @@ struct FileReplacement::Native {
     bool inPlace = false;
     std::uint64_t written = 0;
     std::uint64_t started = 0; // written bytes up to here are on their way to the disk
-    bool committed = false;
 
     void discard() noexcept;
     bool syncContent() noexcept;
@@ -247,7 +246,7 @@ FileReplacement::~FileReplacement()
 void FileReplacement::Native::discard() noexcept
 {
     content.reset();
-    if (!committed && !temporaryName.empty())
+    if (!temporaryName.empty())
         ::unlinkat(folder->descriptor.get(), temporaryName.c_str(), 0);
     temporaryName.clear();
     guard.release();
@@ -289,7 +288,7 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
-        committed = true;
+        temporaryName.clear();
         guard.release();
         return;
     }
@@ -329,7 +328,6 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
         ::ftruncate(target.get(), static_cast<off_t>(written)) != 0 || ::fsync(target.get()) != 0)
         error = errno;
     if (error == 0) {
-        committed = true;
         copy.remove();
         return;
     }

@@ -19,16 +19,6 @@ const std::string Version4 = edl4(Rows);
 const std::string Version5 = edl5(Rows);
 const std::string Other = "some notes\r\nnot an edit list\r\n";
 
-std::string errorOf(const std::vector<fs::path>& files, RunQuestions& questions)
-{
-    try {
-        RunConversion(files, questions);
-    } catch (const FileError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // Three files, the second not a version 4 EDL: Skip converts the third and ends with the closing
 // message; Stop leaves the third untouched and shows none.
 TEST(ConversionRun, TheAnswerAboutAnotherFileDecidesTheRest)

@@ -1,9 +1,12 @@
 #include "testfiles.h"
 
 #include "edlformat.h"
+#include "fileerror.h"
+#include "platformfile.h"
 
 #include <algorithm>
 #include <fstream>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +67,60 @@ std::string readBytes(const std::filesystem::path& file)
 void writeBytes(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions)
+{
+    try {
+        RunConversion(files, questions);
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* stateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* stateVariable = "XDG_STATE_HOME";
+#endif
+
+void setVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str()); // an empty value removes it
+#else
+    if (value.empty())
+        ::unsetenv(name);
+    else
+        ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+} // namespace
+
+KeptCopiesHome::KeptCopiesHome()
+{
+    if (const char* previous = std::getenv(stateVariable))
+        previous_ = previous;
+    setVariable(stateVariable, home_.path().string());
+}
+
+KeptCopiesHome::~KeptCopiesHome()
+{
+    setVariable(stateVariable, previous_);
+}
+
+std::vector<std::string> KeptCopiesHome::copies() const
+{
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(keptCopiesFolder(), missing))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string edl4(const std::vector<std::string>& rows)

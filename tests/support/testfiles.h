@@ -3,6 +3,7 @@
 #include "conversionrun.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,49 @@ public:
         asked.push_back(file);
         return answer_;
     }
-    void ShowConversionDone(const RunCounts&) override { ++doneShown; }
+    void ShowConversionDone(const RunCounts& counts) override
+    {
+        ++doneShown;
+        shownCounts = counts;
+    }
+    void FileFinished(std::size_t index, const FileOutcome& outcome) override
+    {
+        outcomes.push_back(std::to_string(index) + " " + outcomeText(outcome));
+    }
+    void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override
+    {
+        if (onProgress)
+            onProgress(index, done, total);
+    }
 
     std::vector<std::filesystem::path> asked;
     int doneShown = 0;
+    RunCounts shownCounts;
+    std::vector<std::string> outcomes; // "index text", in the order told
+    std::function<void(std::size_t index, std::uint64_t done, std::uint64_t total)> onProgress;
 
 private:
     ConversionResult answer_;
+};
+
+// Runs a conversion and gives the text of the file error that ended it, or "no error".
+std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions);
+
+// Points the kept copies of files rewritten in place at a folder of the test's own while it lasts.
+class KeptCopiesHome {
+public:
+    KeptCopiesHome();
+    ~KeptCopiesHome();
+    KeptCopiesHome(const KeptCopiesHome&) = delete;
+    KeptCopiesHome& operator=(const KeptCopiesHome&) = delete;
+
+    const std::filesystem::path& home() const { return home_.path(); }
+    // The kept copies, by name.
+    std::vector<std::string> copies() const;
+
+private:
+    TempFolder home_;
+    std::string previous_;
 };
 
 } // namespace tarnivo::test
