@@ -119,6 +119,9 @@ void TForm1::FormCreate()
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
+    for (const auto kind : {FileOutcome::Kind::Converted, FileOutcome::Kind::Skipped, FileOutcome::Kind::Stopped,
+                            FileOutcome::Kind::Failed, FileOutcome::Kind::Cancelled})
+        marks_.at(static_cast<std::size_t>(kind)) = style()->standardIcon(markOf(kind));
     progress_ = new ProgressWindow(run_, this);
     connect(&run_, &ConversionThread::ended, this, &TForm1::runEnded);
 
@@ -324,7 +327,7 @@ void TForm1::FileFinished(std::size_t index, const FileOutcome& outcome)
     QTableWidgetItem* item = ui->StringGrid1->item(static_cast<int>(index), 0);
     if (!item)
         return;
-    item->setIcon(style()->standardIcon(markOf(outcome.kind)));
+    item->setIcon(marks_.at(static_cast<std::size_t>(outcome.kind)));
     item->setToolTip(item->text() + '\n' + text(outcomeText(outcome)));
     marked_ = true;
 }

@@ -4,8 +4,10 @@
 #include "conversionthread.h"
 #include "filelist.h"
 
+#include <QIcon>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QDialog;
@@ -67,6 +69,8 @@ private:
     QDialog* aboutWindow_ = nullptr;
     ProgressWindow* progress_ = nullptr;
     FileList files_;
+    // By FileOutcome::Kind; looked up once, as a run may mark thousands of rows.
+    std::array<QIcon, 5> marks_;
     bool marked_ = false;
     bool closeWhenRunEnds_ = false;
     // Last, so that a run still going on ends before anything it reports to is gone.

@@ -77,12 +77,28 @@ void ConversionThread::ShowConversionDone(const RunCounts& counts)
     callWindowAndWait([&] { window_.ShowConversionDone(counts); });
 }
 
-// The run need not wait for a mark to be drawn.
+// The run need not wait for a mark to be drawn. Files put in place together are finished together,
+// hundreds of small ones at once: the window hears of them in one go, rather than being woken for
+// each.
 void ConversionThread::FileFinished(std::size_t index, const FileOutcome& outcome)
 {
-    QMetaObject::invokeMethod(
-        this, [this, index, outcome] { reportErrors([&] { window_.FileFinished(index, outcome); }); },
-        Qt::QueuedConnection);
+    std::lock_guard lock(mutex_);
+    finished_.push_back({index, outcome});
+    if (finished_.size() == 1)
+        QMetaObject::invokeMethod(this, &ConversionThread::tellFinished, Qt::QueuedConnection);
+}
+
+void ConversionThread::tellFinished()
+{
+    std::vector<std::pair<std::size_t, FileOutcome>> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(finished_);
+    }
+    reportErrors([&] {
+        for (const auto& [index, outcome] : finished)
+            window_.FileFinished(index, outcome);
+    });
 }
 
 // Read by the window when it next looks, rather than sent to it for every part of every file.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarnivo {
@@ -55,6 +56,8 @@ private:
     void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override;
 
     void run(const std::vector<std::filesystem::path>& files, std::stop_token cancel);
+    // Tells the window the outcomes reported since it was last told, in order.
+    void tellFinished();
     // Has `call` run on this object's thread and waits until it has returned, or until this
     // object is being destroyed.
     void callWindowAndWait(const std::function<void()>& call);
@@ -65,6 +68,7 @@ private:
     std::condition_variable answered_;
     bool destroying_ = false;
     Progress progress_;
+    std::vector<std::pair<std::size_t, FileOutcome>> finished_; // not yet told to the window
     std::exception_ptr error_;
 };
 
