@@ -27,6 +27,7 @@ constexpr int maxLinksFollowed = 40;
 struct Folder {
     Descriptor descriptor;
     bool syncable = false;
+    FileIdentity identity;
 };
 
 std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
@@ -37,7 +38,11 @@ std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
     folder->syncable = bool(folder->descriptor);
     if (!folder->descriptor && errno == EACCES)
         folder->descriptor.reset(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder->descriptor ? folder : nullptr;
+    struct stat status;
+    if (!folder->descriptor || ::fstat(folder->descriptor.get(), &status) != 0)
+        return nullptr;
+    folder->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return folder;
 }
 
 std::string readLink(int folder, const std::string& name)
@@ -359,8 +364,12 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     const auto makeDurable = [&renamed] {
         // A rename lasts once its folder is on disk. Failing that, the files are in place all the
         // same: sync what can be, and report nothing that did not fail.
+        std::vector<FileIdentity> folders;
         std::vector<dev_t> devices;
         for (const Native* n : renamed) {
+            if (std::find(folders.begin(), folders.end(), n->folder->identity) != folders.end())
+                continue;
+            folders.push_back(n->folder->identity);
             if (n->folder->syncable && ::fsync(n->folder->descriptor.get()) == 0)
                 continue;
             if (std::find(devices.begin(), devices.end(), n->original.st_dev) == devices.end()) {
