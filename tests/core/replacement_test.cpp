@@ -54,6 +54,13 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto linked = folder.file("linked.txt", Version4), described = folder.file("described.txt", Version4);
+    const auto shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    const auto plain = shared / "plain.txt";
+    writeBytes(plain, Version4);
+    // The folder's default list would pass to a new file, which the original does not have.
+    const std::string setDefault = "setfacl -d -m u:" + std::to_string(Editor) + ":rw '" + shared.string() + "'";
+    ASSERT_EQ(std::system(setDefault.c_str()), 0);
     const auto otherName = folder.path() / "linked-too.txt";
     fs::create_hard_link(linked, otherName);
     fs::permissions(described, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -65,13 +72,15 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     ASSERT_TRUE(attributesBefore.contains("system.posix_acl_access"));
 
     ScriptedQuestions questions;
-    EXPECT_EQ(errorOf({linked, described}, questions), "no error");
+    EXPECT_EQ(errorOf({linked, described, plain}, questions), "no error");
 
     EXPECT_EQ(readBytes(linked), Version5);
     EXPECT_TRUE(fs::equivalent(linked, otherName));
     EXPECT_EQ(readBytes(described), Version5);
     EXPECT_EQ(extendedAttributes(described), attributesBefore);
     EXPECT_EQ(fs::status(described).permissions(), modeBefore);
+    EXPECT_EQ(readBytes(plain), Version5);
+    EXPECT_TRUE(extendedAttributes(plain).empty());
     EXPECT_TRUE(kept.copies().empty());
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
