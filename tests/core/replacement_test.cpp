@@ -5,6 +5,7 @@
 #include "conversionrun.h"
 #include "edlformat.h"
 #include "platformfile.h"
+#include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -22,131 +23,17 @@ namespace tarnivo::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::operator<<;
 
 const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
 const std::string Version4 = edl4(Rows);
 const std::string Version5 = edl5(Rows);
-const std::string Appended = "3;    2;    9.0000;    AUDIO\r\n";
 constexpr uid_t Editor = 1234, Colleague = 4321;
-
-// Acts as another program would, once, when the file reaches one step of being put in place.
-class AtPlacement {
-public:
-    AtPlacement(PlacementStep step, const fs::path& file, std::function<void()> action)
-    {
-        setPlacementObserver([=, done = false](PlacementStep now, const fs::path& placed) mutable {
-            if (now == step && placed == file && !done) {
-                done = true;
-                action();
-            }
-        });
-    }
-    ~AtPlacement() { setPlacementObserver({}); }
-    AtPlacement(const AtPlacement&) = delete;
-    AtPlacement& operator=(const AtPlacement&) = delete;
-};
-
-// Shows and names each case of a table by its `name`.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-std::ostream& operator<<(std::ostream& out, const Case& c)
-{
-    return out << c.name;
-}
-
-struct ByName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case>& info) const
-    {
-        return info.param.name;
-    }
-};
-
-bool hasTemporaryFiles(const TempFolder& folder)
-{
-    const auto names = folder.names();
-    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with(".tarnivo-"); });
-}
 
 std::string lastOutcome(const ScriptedQuestions& questions)
 {
     return questions.outcomes.empty() ? "none" : questions.outcomes.back();
 }
-
-// What another program does to a file in the moment before the run puts it in place, and what
-// the run must leave of it.
-struct Race {
-    const char* name;
-    void (*act)(const fs::path& file);
-    void (*check)(const fs::path& file);
-};
-
-fs::path victimOf(const fs::path& file)
-{
-    return file.parent_path() / "private.conf";
-}
-
-const Race Races[] = {
-    {"NameSwappedForALink",
-     [](const fs::path& file) {
-         fs::remove(file);
-         fs::create_symlink(victimOf(file), file);
-     },
-     [](const fs::path& file) {
-         EXPECT_TRUE(fs::is_symlink(file));
-         EXPECT_EQ(readBytes(victimOf(file)), "secret=1\n");
-     }},
-    {"AppendedTo", [](const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::app) << Appended; },
-     [](const fs::path& file) { EXPECT_EQ(readBytes(file), Version4 + Appended); }},
-    {"Deleted", [](const fs::path& file) { fs::remove(file); }, [](const fs::path& file) { EXPECT_FALSE(fs::exists(file)); }},
-    {"RenamedAway", [](const fs::path& file) { fs::rename(file, file.string() + ".moved"); },
-     [](const fs::path& file) {
-         EXPECT_FALSE(fs::exists(file));
-         EXPECT_EQ(readBytes(file.string() + ".moved"), Version4);
-     }},
-    {"SavedOverByAnEditor",
-     [](const fs::path& file) {
-         writeBytes(file.string() + ".new", Version4 + Appended);
-         fs::rename(file.string() + ".new", file);
-     },
-     [](const fs::path& file) { EXPECT_EQ(readBytes(file), Version4 + Appended); }},
-};
-
-// Each race is run on a file replaced through its folder and on one rewritten in place (it has a
-// second name); the file is the second of three.
-class AnotherProgramFirst : public testing::TestWithParam<std::tuple<Race, bool>> {};
-
-TEST_P(AnotherProgramFirst, KeepsItsWorkAndEndsTheRunAtThatFile)
-{
-    const auto& [race, inPlace] = GetParam();
-    TempFolder folder;
-    KeptCopiesHome kept;
-    const auto first = folder.file("1.txt", Version4), raced = folder.file("2.txt", Version4),
-               last = folder.file("3.txt", Version4);
-    writeBytes(victimOf(raced), "secret=1\n");
-    if (inPlace)
-        fs::create_hard_link(raced, folder.path() / "2-other-name.txt");
-    ScriptedQuestions questions;
-    std::string error;
-    {
-        AtPlacement anotherProgram(PlacementStep::BeforeCheck, raced, [&] { race.act(raced); });
-        error = errorOf({first, raced, last}, questions);
-    }
-
-    EXPECT_EQ(error, "File " + raced.string() + " was changed by another program");
-    EXPECT_EQ(readBytes(first), Version5);
-    race.check(raced);
-    EXPECT_EQ(readBytes(last), Version4);
-    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 " + error + ": It was left as the other program made it"}));
-    EXPECT_FALSE(hasTemporaryFiles(folder));
-    EXPECT_TRUE(kept.copies().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Races, AnotherProgramFirst, testing::Combine(testing::ValuesIn(Races), testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_InPlace" : "_ThroughTheFolder");
-                         });
 
 std::map<std::string, std::string> extendedAttributes(const fs::path& file)
 {
@@ -167,6 +54,13 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto linked = folder.file("linked.txt", Version4), described = folder.file("described.txt", Version4);
+    const auto shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    const auto plain = shared / "plain.txt";
+    writeBytes(plain, Version4);
+    // The folder's default list would pass to a new file, which the original does not have.
+    const std::string setDefault = "setfacl -d -m u:" + std::to_string(Editor) + ":rw '" + shared.string() + "'";
+    ASSERT_EQ(std::system(setDefault.c_str()), 0);
     const auto otherName = folder.path() / "linked-too.txt";
     fs::create_hard_link(linked, otherName);
     fs::permissions(described, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -178,13 +72,15 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     ASSERT_TRUE(attributesBefore.contains("system.posix_acl_access"));
 
     ScriptedQuestions questions;
-    EXPECT_EQ(errorOf({linked, described}, questions), "no error");
+    EXPECT_EQ(errorOf({linked, described, plain}, questions), "no error");
 
     EXPECT_EQ(readBytes(linked), Version5);
     EXPECT_TRUE(fs::equivalent(linked, otherName));
     EXPECT_EQ(readBytes(described), Version5);
     EXPECT_EQ(extendedAttributes(described), attributesBefore);
     EXPECT_EQ(fs::status(described).permissions(), modeBefore);
+    EXPECT_EQ(readBytes(plain), Version5);
+    EXPECT_TRUE(extendedAttributes(plain).empty());
     EXPECT_TRUE(kept.copies().empty());
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversionrun.h"
+#include "platformfile.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,11 @@ private:
 };
 
 std::string readBytes(const std::filesystem::path& file);
+// A symbolic link at `link` to `target`, as an unprivileged user may make one. On Windows the
+// target must lie in the link's folder, and the link must be removed with removeSymlink while
+// its target is still there.
+void createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+void removeSymlink(const std::filesystem::path& link);
 void writeBytes(const std::filesystem::path& file, const std::string& content);
 
 // A version 4 EDL with the given rows, CR LF after every line.
@@ -89,6 +95,18 @@ private:
 
 // Runs a conversion and gives the text of the file error that ended it, or "no error".
 std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions);
+
+// Acts as another program would, once, when a file reaches one step of being put in place.
+class AtPlacement {
+public:
+    AtPlacement(PlacementStep step, const std::filesystem::path& file, std::function<void()> action);
+    ~AtPlacement();
+    AtPlacement(const AtPlacement&) = delete;
+    AtPlacement& operator=(const AtPlacement&) = delete;
+};
+
+// Whether a run left any of its temporary files in the folder.
+bool hasTemporaryFiles(const TempFolder& folder);
 
 // Points the kept copies of files rewritten in place at a folder of the test's own while it lasts.
 class KeptCopiesHome {
