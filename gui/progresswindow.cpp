@@ -54,7 +54,8 @@ void ProgressWindow::reject()
 {
     reportErrors([this] {
         run_.cancel();
-        refresh();
+        if (refresher_.isActive())
+            refresh();
     });
 }
 

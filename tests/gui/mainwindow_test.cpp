@@ -336,24 +336,39 @@ private slots:
         QTRY_COMPARE(marksOf(grid), (QStringList{"Skipped: not a version 4 EDL", "Converted"}));
     }
 
+    void cancelLeavesALargeFileAsItWasWithNoTemporaryFile_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    // Closing the window during a run cancels it first; the window closes once the run has ended.
     void cancelLeavesALargeFileAsItWasWithNoTemporaryFile()
     {
+        QFETCH(bool, byClosing);
         TempFolder folder;
         std::string content = edl4(Rows);
         while (content.size() < (64 << 20))
             content += std::string(254, '7') + "\r\n";
         const auto large = folder.file("large.txt", content);
         form->AddFile(local(large));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         ModalAnswerer answerer({});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
-        form->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Cancel)->click();
+        if (byClosing)
+            QVERIFY(!form->close());
+        else
+            form->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Cancel)->click();
 
         QTRY_COMPARE(marksOf(grid), QStringList{"Cancelled: left as it was"});
         QVERIFY(readBytes(large) == content);
         QCOMPARE(folder.names(), std::vector<std::string>{"large.txt"});
-        // Once the run has ended, the list takes files again; no closing message was shown.
-        QTRY_VERIFY((form->AddFile("/edits/later.txt"), entriesOf(grid).size() == 2));
+        QTRY_COMPARE(form->isVisible(), !byClosing);
+        // No closing message was shown; once the run has ended, the list takes files again.
         QCOMPARE(answerer.seen, QStringList{});
+        QTRY_VERIFY((form->AddFile("/edits/later.txt"), entriesOf(grid).size() == 2));
     }
 
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
