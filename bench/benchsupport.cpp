@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -45,6 +46,21 @@ std::string makeRow(int id)
 }
 
 } // namespace
+
+Options readOptions(int argc, char** argv, Options defaults)
+{
+    Options options = std::move(defaults);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cli")
+            options.cli = argv[i + 1];
+        else if (option == "--dir")
+            options.folder = argv[i + 1];
+        else if (option == "--repeat")
+            options.repeats = std::max(1, std::atoi(argv[i + 1]));
+    }
+    return options;
+}
 
 // The child is inspected before it is reaped, so that its read count is still there to see.
 Outcome run(const std::vector<std::string>& command)

@@ -14,6 +14,15 @@ struct Outcome {
     long long bytesRead = 0;
 };
 
+struct Options {
+    std::string cli;                        // the tarnivo-cli to measure
+    std::filesystem::path folder = "/var/tmp"; // where the data is made
+    int repeats = 5;
+};
+
+// Reads --cli PROGRAM, --dir FOLDER and --repeat N over the defaults.
+Options readOptions(int argc, char** argv, Options defaults);
+
 // Runs a command, with its output discarded, and measures it.
 Outcome run(const std::vector<std::string>& command);
 

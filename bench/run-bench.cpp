@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -149,28 +148,17 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     QApplication application(argc, argv);
-    std::string cli = TARNIVO_CLI;
-    fs::path folder = "/var/tmp";
-    int repeats = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--cli")
-            cli = argv[i + 1];
-        else if (option == "--dir")
-            folder = argv[i + 1];
-        else if (option == "--repeat")
-            repeats = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const Options options = readOptions(argc, argv, {TARNIVO_CLI, "/var/tmp", 5});
     bool allMet = true;
     fs::path work;
     try {
-        work = makeWorkFolder(folder);
+        work = makeWorkFolder(options.folder);
         std::printf("%-40s %12s %12s %7s  %-9s\n", "", "window", "tarnivo-cli", "ratio", "target");
 
         const fs::path source = work / "large-source.txt", large = work / "large.txt";
         writeEdl4(source, 4'200'000);
         allMet &= report("1 GB version 4 EDL (" + megabytes(static_cast<double>(fs::file_size(source))) + ")",
-                         compare(cli, {large}, [&] { copyFresh(source, large); }, repeats));
+                         compare(options.cli, {large}, [&] { copyFresh(source, large); }, options.repeats));
         fs::remove(source);
         fs::remove(large);
 
@@ -187,7 +175,7 @@ int main(int argc, char* argv[])
             fs::copy(set, small);
         };
         allMet &= report("5,000 EDLs of " + std::to_string(fs::file_size(set / "edl-0.txt") / 1000) + " KB",
-                         compare(cli, files, restoreSet, repeats));
+                         compare(options.cli, files, restoreSet, options.repeats));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarnivo-run-bench: %s\n", error.what());
         allMet = false;

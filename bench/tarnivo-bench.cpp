@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -28,21 +27,12 @@ void printRow(const std::string& what, const std::string& ours, const std::strin
 
 int main(int argc, char** argv)
 {
-    std::string cli = TARNIVO_CLI;
-    fs::path folder = "/var/tmp";
-    int repeats = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--cli")
-            cli = argv[i + 1];
-        else if (option == "--dir")
-            folder = argv[i + 1];
-        else if (option == "--repeat")
-            repeats = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const Options options = readOptions(argc, argv, {TARNIVO_CLI, "/var/tmp", 5});
+    const std::string& cli = options.cli;
+    const int repeats = options.repeats;
     fs::path work;
     try {
-        work = makeWorkFolder(folder);
+        work = makeWorkFolder(options.folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarnivo-bench: %s\n", error.what());
         return 1;
