@@ -70,17 +70,32 @@ private:
     QPushButton* button(const char* name) { return form->findChild<QPushButton*>(name); }
     QAction* action(const char* name) { return form->findChild<QAction*>(name); }
 
+    // Drags the data over the window; says whether the window would take it.
+    bool dragOver(const QMimeData& data)
+    {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        return enter.isAccepted();
+    }
+
     bool drop(const QList<QUrl>& urls)
     {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
-        if (!enter.isAccepted())
+        if (!dragOver(data))
             return false;
         QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &dropped);
         return true;
+    }
+
+    // Whether the window would take dropped files now: not while a run goes on, which goes on
+    // for a moment after its closing message.
+    bool takesDrops()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/edits/dropped.txt")});
+        return dragOver(data);
     }
 
 private slots:
@@ -289,6 +304,7 @@ private slots:
             QTest::mouseClick(button("Button3"), Qt::LeftButton);
             QTRY_COMPARE(marksOf(grid), (QStringList{"Converted", "Skipped: not a version 4 EDL"}));
             QTRY_COMPARE(firstRun.seen.size(), 2);
+            QTRY_VERIFY(takesDrops());
         }
 
         QStringList marksWhenAsked;
@@ -366,9 +382,8 @@ private slots:
         QVERIFY(readBytes(large) == content);
         QCOMPARE(folder.names(), std::vector<std::string>{"large.txt"});
         QTRY_COMPARE(form->isVisible(), !byClosing);
-        // No closing message was shown; once the run has ended, the list takes files again.
-        QCOMPARE(answerer.seen, QStringList{});
-        QTRY_VERIFY((form->AddFile("/edits/later.txt"), entriesOf(grid).size() == 2));
+        QTRY_VERIFY(takesDrops());
+        QCOMPARE(answerer.seen, QStringList{}); // no closing message
     }
 
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
