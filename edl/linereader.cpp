@@ -7,15 +7,8 @@
 
 namespace tarnivo {
 
-namespace {
-
-// Lines in one part at the most: each costs the list a few words, so a part of nothing but breaks
-// would otherwise cost many times its size.
-constexpr std::size_t maxLinesPerPart = 1 << 16;
-
-} // namespace
-
-LineReader::LineReader(InputFile& file, std::size_t partSize) : file_(file), partSize_(partSize)
+LineReader::LineReader(InputFile& file, std::size_t partSize, std::size_t maxLines)
+    : file_(file), partSize_(partSize), maxLines_(maxLines)
 {
 }
 
@@ -65,7 +58,7 @@ LineList LineReader::next()
 // bytes into the next part.
 LineList LineReader::handOut(std::size_t end, std::size_t used)
 {
-    LineList lines(std::string_view(buffer_.data(), end), false, maxLinesPerPart);
+    LineList lines(std::string_view(buffer_.data(), end), false, maxLines_);
     carriedBegin_ = lines.byteCount();
     carriedEnd_ = used;
     carriedBreaks_ = carriedBegin_ < end;

@@ -17,8 +17,11 @@ class InputFile;
 class LineReader {
 public:
     static constexpr std::size_t DefaultPartSize = 1 << 20;
+    // Each line costs the list a few words, so a part of nothing but breaks would otherwise cost
+    // many times its size.
+    static constexpr std::size_t DefaultMaxLines = 1 << 16;
 
-    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize);
+    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize, std::size_t maxLines = DefaultMaxLines);
 
     // The next lines of the file, valid until the next call; an empty list once the file is done.
     LineList next();
@@ -31,6 +34,7 @@ private:
 
     InputFile& file_;
     std::size_t partSize_;
+    std::size_t maxLines_;
     std::uint64_t offset_ = 0; // read so far
     // Read bytes; the part handed out last ends where the carried bytes begin.
     std::string buffer_;
