@@ -5,7 +5,6 @@
 #include "errorreport.h"
 #include "fileerror.h"
 #include "pathtext.h"
-#include "platformfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +115,6 @@ int run(const std::vector<std::string>& arguments)
     case CommandLine::Action::Convert:
         break;
     }
-    handleTerminationSignals();
     return withOutputChecked(convertFiles(command));
 }
 

@@ -187,6 +187,38 @@ TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(result.errors, "tarnivo-cli: cannot write to standard output: No space left on device\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+// Running out of memory is a file error like any other, not an abort. The tool is one static
+// program that starts in about 2 MB of address space; a part of the file needs 1 MB more.
+TEST(Cli, RunningOutOfMemoryIsReported)
+{
+    if (addressSanitizer)
+        GTEST_SKIP() << "the address sanitizer needs far more address space than the limit allows";
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{2816 << 10, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const int output = open((folder.path() / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(output, 2);
+        execl(TARNIVO_CLI, TARNIVO_CLI, "-y", edl.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes(folder.path() / ".stderr"), "Cannot read file " + edl.string() + ".\nNot enough memory\n");
+    EXPECT_EQ(readBytes(edl), Version4);
+}
+
 // Beyond the file size limit a write fails like any other, rather than ending the tool unheard.
 TEST(Cli, AWriteBeyondTheFileSizeLimitIsReported)
 {
