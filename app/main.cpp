@@ -2,7 +2,6 @@
 #include "Unit2.h"
 #include "application.h"
 #include "centralerrorreport.h"
-#include "platformfile.h"
 
 #include <QApplication>
 
@@ -14,7 +13,6 @@ int main(int argc, char* argv[])
     int programNameOnly = std::min(argc, 1);
     QApplication application(programNameOnly, argv);
     tarnivo::setUpApplication(application);
-    tarnivo::handleTerminationSignals();
     tarnivo::reportErrors([] {
         tarnivo::TForm1 Form1;
         tarnivo::TForm2 Form2;
