@@ -97,25 +97,41 @@ bool copyAttribute(int from, int to, const std::string& name)
     return length >= 0 && ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) == 0;
 }
 
+// The inode flags of a folder that new files in it may take from it; all of them when they cannot
+// be read.
+int folderFlags(const Folder& folder)
+{
+    int flags = 0;
+    return folder.syncable && ::ioctl(folder.descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : ~0;
+}
+
 // Gives the new file the original's inode flags that a user may set (no dump, no access time, ...)
-// and its project. False when they cannot be given; true where the file system has neither.
-bool copyInodeFlags(int from, int to)
+// and its project. False when they cannot be given; true where the file system has neither. A new
+// file takes such flags and a project only from its folder, so where neither the original nor the
+// folder has any, there is nothing to give.
+bool copyInodeFlags(int from, int to, int folder)
 {
     constexpr int userFlags = (FS_FL_USER_MODIFIABLE | FS_NOCOW_FL) & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
     int wanted = 0, flags = 0;
     if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0)
         return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
-    if (::ioctl(to, FS_IOC_GETFLAGS, &flags) != 0)
-        return false;
-    if ((flags & userFlags) != (wanted & userFlags)) {
-        flags = (flags & ~userFlags) | (wanted & userFlags);
-        int given = 0;
-        if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0 || ::ioctl(to, FS_IOC_GETFLAGS, &given) != 0 || given != flags)
+    if ((wanted | folder) & userFlags) {
+        if (::ioctl(to, FS_IOC_GETFLAGS, &flags) != 0)
             return false;
+        if ((flags & userFlags) != (wanted & userFlags)) {
+            flags = (flags & ~userFlags) | (wanted & userFlags);
+            int given = 0;
+            if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0 || ::ioctl(to, FS_IOC_GETFLAGS, &given) != 0 || given != flags)
+                return false;
+        }
     }
     fsxattr wantedProject{}, project{};
-    if (::ioctl(from, FS_IOC_FSGETXATTR, &wantedProject) != 0 || ::ioctl(to, FS_IOC_FSGETXATTR, &project) != 0)
+    if (::ioctl(from, FS_IOC_FSGETXATTR, &wantedProject) != 0)
         return true;
+    if (wantedProject.fsx_projid == 0 && !(folder & FS_PROJINHERIT_FL))
+        return true;
+    if (::ioctl(to, FS_IOC_FSGETXATTR, &project) != 0)
+        return false;
     if (project.fsx_projid == wantedProject.fsx_projid)
         return true;
     project.fsx_projid = wantedProject.fsx_projid;
@@ -125,7 +141,7 @@ bool copyInodeFlags(int from, int to)
 // Gives the new file what the original has beyond its content: owner and group, permission bits,
 // extended attributes, the access control list among them, and nothing that the folder gave it
 // instead (a default access control list), and inode flags. False when any of it cannot be.
-bool copyAttributes(int from, int to, const struct stat& status)
+bool copyAttributes(int from, int to, const struct stat& status, int folder)
 {
     const auto wanted = attributeNames(from);
     const auto inherited = attributeNames(to);
@@ -140,14 +156,7 @@ bool copyAttributes(int from, int to, const struct stat& status)
     if (::fchown(to, status.st_uid, status.st_gid) != 0 || ::fchmod(to, status.st_mode & 07777) != 0)
         return false;
     return std::all_of(wanted->begin(), wanted->end(), [&](const std::string& name) { return copyAttribute(from, to, name); }) &&
-           copyInodeFlags(from, to);
-}
-
-// A folder in which names can be added but never removed or replaced.
-bool isAppendOnly(const Folder& folder)
-{
-    int flags = 0;
-    return folder.syncable && ::ioctl(folder.descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+           copyInodeFlags(from, to, folder);
 }
 
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
@@ -264,23 +273,18 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     const int folder = n.folder->descriptor.get();
 
     // The file itself must take writing, which replacing it through its folder would get past: a
-    // read-only or immutable file, a read-only mount. Asked of the file that was read.
-    {
-        Descriptor writable(::openat(folder, n.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat status;
-        if (!writable && (errno == ENOENT || errno == ELOOP))
+    // read-only or immutable file, a read-only mount. Whether the name still leads to the file that
+    // was read is checked again before anything is put in place.
+    if (::faccessat(folder, n.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
             throw changedByAnotherProgram(path_);
-        if (!writable && (errno == EMFILE || errno == ENFILE))
-            throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
-        if (!writable)
-            throw cannotCreate(path_, reasonOf(errno));
-        if (::fstat(writable.get(), &status) != 0 || status.st_dev != n.original.st_dev || status.st_ino != n.original.st_ino)
-            throw changedByAnotherProgram(path_);
+        throw cannotCreate(path_, reasonOf(errno));
     }
 
     // A new file in place of one with several names would part it from its other names; in a
     // folder whose names cannot be replaced, it could not take the file's place.
-    n.inPlace = n.original.st_nlink > 1 || isAppendOnly(*n.folder);
+    const int inherited = folderFlags(*n.folder);
+    n.inPlace = n.original.st_nlink > 1 || (inherited != ~0 && (inherited & FS_APPEND_FL));
     if (!n.inPlace) {
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
@@ -295,7 +299,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
                 throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
             throw cannotCreate(path_, reasonOf(errno));
         }
-        n.inPlace = !n.content || !copyAttributes(input.file.get(), n.content.get(), n.original);
+        n.inPlace = !n.content || !copyAttributes(input.file.get(), n.content.get(), n.original, inherited);
     }
     if (n.inPlace) {
         n.discard();
