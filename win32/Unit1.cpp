@@ -411,6 +411,8 @@ void TForm1::listChanged()
 
 ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
 {
+    // The time the user takes to answer is not the run's: the progress waits, out of the way.
+    ::KillTimer(hwnd_, ProgressTimer);
     const bool progressShown = progress_ && progress_->visible();
     if (progressShown)
         progress_->hide();
@@ -418,6 +420,8 @@ ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
                                      MB_YESNO | MB_ICONWARNING);
     if (progressShown)
         progress_->show();
+    else
+        ::SetTimer(hwnd_, ProgressTimer, ProgressDelay, nullptr);
     // Only No stops the run; any other way the box may close skips the file, as Yes does.
     return answer == IDNO ? ConversionResult::Stop : ConversionResult::Skip;
 }

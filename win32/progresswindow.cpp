@@ -40,7 +40,7 @@ void ProgressWindow::show()
     ::GetWindowRect(window_, &own);
     ::SetWindowPos(window_, nullptr, (owner.left + owner.right - (own.right - own.left)) / 2,
                    (owner.top + owner.bottom - (own.bottom - own.top)) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void ProgressWindow::hide()
