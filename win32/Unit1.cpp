@@ -42,16 +42,6 @@ int markImage(FileOutcome::Kind kind)
     return LeftAloneImage;
 }
 
-// Copies text into a buffer of `capacity` characters, cut to fit with its terminator.
-void copyText(std::wstring_view text, wchar_t* buffer, int capacity)
-{
-    if (!buffer || capacity <= 0)
-        return;
-    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-    text.copy(buffer, length);
-    buffer[length] = L'\0';
-}
-
 } // namespace
 
 TForm1::TForm1(HINSTANCE instance) : instance_(instance)
@@ -108,6 +98,11 @@ INT_PTR TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         showListMenu(lParam);
         return TRUE;
     case WM_NOTIFY:
+        if (reinterpret_cast<NMHDR*>(lParam)->hwndFrom == rowTips_ &&
+            reinterpret_cast<NMHDR*>(lParam)->code == TTN_GETDISPINFOW) {
+            showRowTip(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+            return TRUE;
+        }
         if (reinterpret_cast<NMHDR*>(lParam)->hwndFrom != StringGrid1)
             return FALSE;
         return handleGridNotification(reinterpret_cast<NMHDR*>(lParam));
@@ -175,12 +170,12 @@ void TForm1::FormCreate()
     SetWindowFont(convert, boldFont_.get(), FALSE);
 
     StringGrid1 = ::GetDlgItem(hwnd_, IDC_STRINGGRID1);
-    ListView_SetExtendedListViewStyle(StringGrid1, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP |
-                                                       LVS_EX_DOUBLEBUFFER);
+    ListView_SetExtendedListViewStyle(StringGrid1, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     ListView_InsertColumn(StringGrid1, 0, &column);
     createMarkImages();
+    createRowTips();
     listMenu_.reset(::LoadMenuW(instance_, MAKEINTRESOURCEW(IDM_LIST)));
     // The grid's client area also narrows when its scroll bar appears.
     ::SetWindowSubclass(StringGrid1, GridProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -208,6 +203,32 @@ void TForm1::createMarkImages()
     ListView_SetImageList(StringGrid1, markImages_.get(), LVSIL_SMALL);
 }
 
+// One tip for the whole grid, whose text is the row under the mouse: the full path, and the row's
+// outcome beneath it. Asked for each time the tip shows, so that no length limits it.
+void TForm1::createRowTips()
+{
+    rowTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_,
+                                 nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(StringGrid1);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(rowTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Wide enough for long paths; a wider one breaks at spaces and backslashes' neighbours.
+    ::SendMessageW(rowTips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(640, static_cast<int>(::GetDpiForWindow(hwnd_)), 96));
+}
+
+int TForm1::rowUnderMouse() const
+{
+    LVHITTESTINFO hit{};
+    ::GetCursorPos(&hit.pt);
+    ::ScreenToClient(StringGrid1, &hit.pt);
+    return ListView_HitTest(StringGrid1, &hit);
+}
+
 void TForm1::FormDestroy()
 {
     ::DragAcceptFiles(hwnd_, FALSE);
@@ -225,9 +246,13 @@ void TForm1::FormResize()
 LRESULT CALLBACK TForm1::GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form)
 {
     const LRESULT result = ::DefSubclassProc(grid, message, wParam, lParam);
-    if (message == WM_SIZE) {
-        auto* self = reinterpret_cast<TForm1*>(form);
+    auto* self = reinterpret_cast<TForm1*>(form);
+    if (message == WM_SIZE)
         reportErrors(self->hwnd_, [self] { self->FormResize(); });
+    // Another row under the mouse: its own tip, after the usual pause.
+    if (message == WM_MOUSEMOVE && self->rowUnderMouse() != self->tipRow_) {
+        self->tipRow_ = self->rowUnderMouse();
+        ::SendMessageW(self->rowTips_, TTM_POP, 0, 0);
     }
     return result;
 }
@@ -350,9 +375,6 @@ INT_PTR TForm1::handleGridNotification(NMHDR* notification)
     case LVN_GETDISPINFOW:
         showRowText(*reinterpret_cast<NMLVDISPINFOW*>(notification));
         return TRUE;
-    case LVN_GETINFOTIPW:
-        showRowTip(*reinterpret_cast<NMLVGETINFOTIPW*>(notification));
-        return TRUE;
     case LVN_KEYDOWN:
         if (reinterpret_cast<NMLVKEYDOWN*>(notification)->wVKey == VK_DELETE)
             Button2Click();
@@ -379,13 +401,17 @@ void TForm1::showRowText(NMLVDISPINFOW& item)
     }
 }
 
-void TForm1::showRowTip(NMLVGETINFOTIPW& tip) const
+void TForm1::showRowTip(NMTTDISPINFOW& tip)
 {
-    const auto row = static_cast<std::size_t>(tip.iItem);
-    std::wstring text = list_.entry(row).native();
-    if (row < marks_.size() && marks_[row])
-        text += L"\n" + widen(outcomeText(*marks_[row]));
-    copyText(text, tip.pszText, tip.cchTextMax);
+    const int row = rowUnderMouse();
+    tipText_.clear();
+    if (row >= 0) {
+        const auto index = static_cast<std::size_t>(row);
+        tipText_ = list_.entry(index).native();
+        if (index < marks_.size() && marks_[index])
+            tipText_ += L"\n" + widen(outcomeText(*marks_[index]));
+    }
+    tip.lpszText = tipText_.data();
 }
 
 std::size_t TForm1::currentRow() const

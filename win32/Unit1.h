@@ -64,8 +64,10 @@ private:
     void setCurrentRow(std::size_t row);
     void listChanged();
     void showRowText(NMLVDISPINFOW& item);
-    void showRowTip(NMLVGETINFOTIPW& tip) const;
+    void showRowTip(NMTTDISPINFOW& tip);
+    int rowUnderMouse() const;
     void createMarkImages();
+    void createRowTips();
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
     void ShowConversionDone(const RunCounts& counts) override;
@@ -84,6 +86,9 @@ private:
     // Texts handed to the grid stay alive for the two requests after their own.
     std::array<std::wstring, 3> shownTexts_;
     std::size_t nextShownText_ = 0;
+    HWND rowTips_ = nullptr;
+    int tipRow_ = -1;
+    std::wstring tipText_;
 
     Anchors anchors_;
     FontOwner boldFont_;
