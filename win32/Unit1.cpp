@@ -64,16 +64,7 @@ void TForm1::show()
 
 INT_PTR CALLBACK TForm1::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TForm1* form = formOf<TForm1>(dialog, message, lParam);
-    if (!form)
-        return FALSE;
-    if (message == WM_INITDIALOG)
-        form->hwnd_ = dialog;
-    INT_PTR handled = FALSE;
-    reportErrors(dialog, [&] { handled = form->handleMessage(message, wParam, lParam); });
-    if (message == WM_NCDESTROY)
-        form->hwnd_ = nullptr;
-    return handled;
+    return dispatchToForm<TForm1>(dialog, message, wParam, lParam);
 }
 
 INT_PTR TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -87,6 +78,14 @@ INT_PTR TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_SIZE:
         anchors_.apply(hwnd_);
+        FormResize();
+        return TRUE;
+    case WM_DPICHANGED:
+        // The dialog manager scales the window and its controls first.
+        ::PostMessageW(hwnd_, WM_DPI_SCALED, 0, 0);
+        return FALSE;
+    case WM_DPI_SCALED:
+        applyDpi();
         FormResize();
         return TRUE;
     case WM_DROPFILES:
@@ -155,27 +154,13 @@ void TForm1::FormCreate()
     OpenDialog1.filter.assign(Filter, std::size(Filter));
     OpenDialog1.defaultExtension = L"txt";
 
-    const UINT dpi = ::GetDpiForWindow(hwnd_);
-    bigIcon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TARNIVO), IMAGE_ICON,
-                                                   ::GetSystemMetricsForDpi(SM_CXICON, dpi),
-                                                   ::GetSystemMetricsForDpi(SM_CYICON, dpi), 0)));
-    smallIcon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TARNIVO), IMAGE_ICON,
-                                                     ::GetSystemMetricsForDpi(SM_CXSMICON, dpi),
-                                                     ::GetSystemMetricsForDpi(SM_CYSMICON, dpi), 0)));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
-
-    const HWND convert = ::GetDlgItem(hwnd_, IDC_BUTTON3);
-    boldFont_.reset(derivedFont(hwnd_, FW_BOLD, false));
-    SetWindowFont(convert, boldFont_.get(), FALSE);
-
     StringGrid1 = ::GetDlgItem(hwnd_, IDC_STRINGGRID1);
     ListView_SetExtendedListViewStyle(StringGrid1, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     ListView_InsertColumn(StringGrid1, 0, &column);
-    createMarkImages();
     createRowTips();
+    applyDpi();
     listMenu_.reset(::LoadMenuW(instance_, MAKEINTRESOURCEW(IDM_LIST)));
     // The grid's client area also narrows when its scroll bar appears.
     ::SetWindowSubclass(StringGrid1, GridProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -185,13 +170,32 @@ void TForm1::FormCreate()
     anchors_.add(StringGrid1, Anchors::Left | Anchors::Top | Anchors::Right | Anchors::Bottom);
     for (const int button : {IDC_BUTTON1, IDC_BUTTON2, IDC_BUTTON4})
         anchors_.add(::GetDlgItem(hwnd_, button), Anchors::Left | Anchors::Bottom);
-    anchors_.add(convert, Anchors::Right | Anchors::Bottom);
+    anchors_.add(::GetDlgItem(hwnd_, IDC_BUTTON3), Anchors::Right | Anchors::Bottom);
     FormResize();
 }
 
-void TForm1::createMarkImages()
+// What the system does not scale by itself: our own fonts, icons and images, at the window's
+// dots per inch.
+void TForm1::applyDpi()
 {
     const UINT dpi = ::GetDpiForWindow(hwnd_);
+    bigIcon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TARNIVO), IMAGE_ICON,
+                                                   ::GetSystemMetricsForDpi(SM_CXICON, dpi),
+                                                   ::GetSystemMetricsForDpi(SM_CYICON, dpi), 0)));
+    smallIcon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TARNIVO), IMAGE_ICON,
+                                                     ::GetSystemMetricsForDpi(SM_CXSMICON, dpi),
+                                                     ::GetSystemMetricsForDpi(SM_CYSMICON, dpi), 0)));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    boldFont_.reset(derivedFont(hwnd_, FW_BOLD, false));
+    SetWindowFont(::GetDlgItem(hwnd_, IDC_BUTTON3), boldFont_.get(), TRUE);
+    createMarkImages(dpi);
+    // Wide enough for long paths; longer ones break at spaces.
+    ::SendMessageW(rowTips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(640, static_cast<int>(dpi), 96));
+}
+
+void TForm1::createMarkImages(UINT dpi)
+{
     const int width = ::GetSystemMetricsForDpi(SM_CXSMICON, dpi);
     const int height = ::GetSystemMetricsForDpi(SM_CYSMICON, dpi);
     markImages_.reset(::ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 3, 0));
@@ -217,8 +221,6 @@ void TForm1::createRowTips()
     tool.uId = reinterpret_cast<UINT_PTR>(StringGrid1);
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     ::SendMessageW(rowTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    // Wide enough for long paths; a wider one breaks at spaces and backslashes' neighbours.
-    ::SendMessageW(rowTips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(640, static_cast<int>(::GetDpiForWindow(hwnd_)), 96));
 }
 
 int TForm1::rowUnderMouse() const

@@ -41,6 +41,8 @@ public:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename Form>
+    friend INT_PTR dispatchToForm(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,7 +68,8 @@ private:
     void showRowText(NMLVDISPINFOW& item);
     void showRowTip(NMTTDISPINFOW& tip);
     int rowUnderMouse() const;
-    void createMarkImages();
+    void applyDpi();
+    void createMarkImages(UINT dpi);
     void createRowTips();
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;

@@ -2,6 +2,7 @@
 
 #include "centralerrorreport.h"
 #include "dialogs.h"
+#include "handles.h"
 #include "makerdetails.h"
 #include "resource.h"
 #include "wintext.h"
@@ -11,6 +12,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace tarnivo {
@@ -19,6 +21,16 @@ namespace {
 
 // The link labels, in the order of their underline states.
 constexpr std::array<int, 3> Links{IDC_LABELWWW, IDC_LABEL3, IDC_LABEL4};
+
+// The system's colour for links where it stands out from the window's face; under themes that
+// use it for something paler, the selection colour, blue in every standard scheme.
+COLORREF linkColour()
+{
+    const auto brightness = [](COLORREF colour) { return GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour); };
+    const COLORREF link = ::GetSysColor(COLOR_HOTLIGHT);
+    const int contrast = brightness(::GetSysColor(COLOR_BTNFACE)) - brightness(link);
+    return std::abs(contrast) >= 1000 ? link : ::GetSysColor(COLOR_HIGHLIGHT);
+}
 
 // The shell's answer is not examined: with no program for the target, nothing happens.
 void openWithShell(const std::string& target)
@@ -46,14 +58,7 @@ void TForm2::ShowModal(HWND owner)
 
 INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TForm2* form = formOf<TForm2>(dialog, message, lParam);
-    if (!form)
-        return FALSE;
-    if (message == WM_INITDIALOG)
-        form->hwnd_ = dialog;
-    INT_PTR handled = FALSE;
-    reportErrors(dialog, [&] { handled = form->handleMessage(message, wParam, lParam); });
-    return handled;
+    return dispatchToForm<TForm2>(dialog, message, wParam, lParam);
 }
 
 INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -65,6 +70,12 @@ INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         Panel1MouseMove();
         return TRUE;
+    case WM_DPICHANGED:
+        ::PostMessageW(hwnd_, WM_DPI_SCALED, 0, 0);
+        return FALSE;
+    case WM_DPI_SCALED:
+        applyDpi();
+        return TRUE;
     case WM_SETCURSOR:
         if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(wParam))))
             return FALSE;
@@ -73,8 +84,7 @@ INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
         if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))))
             return FALSE;
-        // The system's colour for links, which follows its light or dark scheme.
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_HOTLIGHT));
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
         ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
     case WM_COMMAND:
@@ -103,17 +113,54 @@ INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TForm2::FormCreate()
 {
-    underlinedFont_.reset(derivedFont(hwnd_, FW_NORMAL, true));
     const HWND tips = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
     addTip(tips, hwnd_, IDC_LABELWWW, L"Click to go to website");
     addTip(tips, hwnd_, IDC_LABEL3, L"Click to write e-mail");
+    for (const int link : Links)
+        ::SetWindowSubclass(::GetDlgItem(hwnd_, link), LinkProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    fitNoteToText();
+    applyDpi();
+}
+
+// The note is sized to its text, whose lines are never wrapped: where the font is larger than
+// the form was laid out for, the window grows to hold it, the OK button below it.
+void TForm2::fitNoteToText()
+{
+    const HWND note = ::GetDlgItem(hwnd_, IDC_LABEL5);
+    const HWND ok = ::GetDlgItem(hwnd_, IDOK);
+    RECT text{};
+    {
+        const WindowDC dc(note);
+        const Selection font(dc.get(), windowFont(note));
+        const std::wstring lines = windowText(note);
+        ::DrawTextW(dc.get(), lines.c_str(), static_cast<int>(lines.size()), &text, DT_CALCRECT | DT_NOPREFIX);
+    }
+    const RECT place = childRect(note);
+    const RECT button = childRect(ok);
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const LONG wider = std::max(0L, place.left * 2 + text.right - client.right);
+    const LONG taller = std::max(0L, place.top + text.bottom - place.bottom);
+    ::SetWindowPos(note, nullptr, place.left, place.top, text.right, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (wider == 0 && taller == 0)
+        return;
+    ::SetWindowPos(ok, nullptr, button.left + wider / 2, button.top + taller, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    ::SetWindowPos(hwnd_, nullptr, frame.left - wider / 2, frame.top - taller / 2, frame.right - frame.left + wider,
+                   frame.bottom - frame.top + taller, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The underline font at the window's size; the links underlined as the mouse last left them,
+// also when the window was shown before.
+void TForm2::applyDpi()
+{
+    underlinedFont_.reset(derivedFont(hwnd_, FW_NORMAL, true));
     for (std::size_t link = 0; link < Links.size(); ++link) {
-        const HWND label = ::GetDlgItem(hwnd_, Links[link]);
-        ::SetWindowSubclass(label, LinkProc, 0, reinterpret_cast<DWORD_PTR>(this));
-        // As the mouse last left them when the window was shown before.
         if (underlined_[link])
-            SetWindowFont(label, underlinedFont_.get(), FALSE);
+            SetWindowFont(::GetDlgItem(hwnd_, Links[link]), underlinedFont_.get(), TRUE);
     }
 }
 

@@ -22,6 +22,8 @@ public:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename Form>
+    friend INT_PTR dispatchToForm(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -36,6 +38,8 @@ private:
     void Panel1MouseMove();
     void Button1Click();
 
+    void applyDpi();
+    void fitNoteToText();
     void linkMouseMove(int label);
     void setUnderlined(std::size_t link, bool underlined);
     static bool isLink(int control);

@@ -1,18 +1,12 @@
 #include "anchors.h"
 
+#include "dialogs.h"
+
 #include <algorithm>
 
 namespace tarnivo {
 
 namespace {
-
-RECT clientRectOf(HWND control)
-{
-    RECT rect{};
-    ::GetWindowRect(control, &rect);
-    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 // Where a control lies along one axis: between both anchored edges, or its own length from one.
 void place(bool nearEdge, bool farEdge, int nearDistance, int farDistance, int clientLength, int& start, int& length)
@@ -33,7 +27,7 @@ void Anchors::add(HWND control, unsigned edges)
 {
     RECT client{};
     ::GetClientRect(::GetParent(control), &client);
-    const RECT rect = clientRectOf(control);
+    const RECT rect = childRect(control);
     anchored_.push_back({control, edges, {rect.left, rect.top, client.right - rect.right, client.bottom - rect.bottom},
                          ::GetDpiForWindow(control)});
 }
@@ -46,7 +40,7 @@ void Anchors::apply(HWND window) const
     for (const Anchored& item : anchored_) {
         const UINT dpi = ::GetDpiForWindow(item.control);
         const auto scaled = [&](LONG distance) { return ::MulDiv(distance, static_cast<int>(dpi), static_cast<int>(item.dpi)); };
-        const RECT now = clientRectOf(item.control);
+        const RECT now = childRect(item.control);
         int x = 0, y = 0, width = now.right - now.left, height = now.bottom - now.top;
         place(item.edges & Left, item.edges & Right, scaled(item.distances.left), scaled(item.distances.right),
               client.right, x, width);
