@@ -6,7 +6,6 @@
 #include "droppedfiles.h"
 #include "elidedpath.h"
 #include "messagebox.h"
-#include "pathtext.h"
 #include "resource.h"
 #include "wintext.h"
 
@@ -198,13 +197,15 @@ void TForm1::createMarkImages(UINT dpi)
 {
     const int width = ::GetSystemMetricsForDpi(SM_CXSMICON, dpi);
     const int height = ::GetSystemMetricsForDpi(SM_CYSMICON, dpi);
-    markImages_.reset(::ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 3, 0));
+    ImageListOwner images(::ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 3, 0));
     for (const PCWSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) {
         // The system's own icon, shared: not ours to destroy.
         const auto shared = static_cast<HICON>(::LoadImageW(nullptr, icon, IMAGE_ICON, width, height, LR_SHARED));
-        ::ImageList_AddIcon(markImages_.get(), shared);
+        ::ImageList_AddIcon(images.get(), shared);
     }
-    ListView_SetImageList(StringGrid1, markImages_.get(), LVSIL_SMALL);
+    // The grid lets go of the old images before they are destroyed.
+    ListView_SetImageList(StringGrid1, images.get(), LVSIL_SMALL);
+    markImages_ = std::move(images);
 }
 
 // One tip for the whole grid, whose text is the row under the mouse: the full path, and the row's

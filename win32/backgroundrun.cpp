@@ -42,9 +42,9 @@ private:
 } // namespace
 
 BackgroundRun::BackgroundRun(HWND window, std::vector<std::filesystem::path> files, RunQuestions& questions)
-    : worker_([this, window, files = std::move(files), &questions](std::stop_token cancel) {
+    : worker_([this, window, files = std::move(files), asked = &questions](std::stop_token cancel) {
           try {
-              WindowThreadQuestions windowThread(window, questions);
+              WindowThreadQuestions windowThread(window, *asked);
               RunConversion(files, windowThread, cancel);
           } catch (...) {
               error_ = std::current_exception();
