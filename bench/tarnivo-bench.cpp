@@ -195,6 +195,23 @@ int main(int argc, char** argv)
         fs::remove(copy);
         fs::remove(source);
 
+        const fs::path oneLine = work / "one-line.txt";
+        {
+            std::ofstream out(oneLine, std::ios::binary);
+            out << tarnivo::Edl4Header << "\r\n";
+            const std::string part(1 << 20, 'x');
+            for (int i = 0; i < 300; ++i)
+                out << part;
+            out << "\r\n";
+        }
+        const Outcome lineConverted = run({cli, "-y", oneLine});
+        const double lineMegabytes = lineConverted.peakKilobytes * 1024.0 / 1e6;
+        allMet &= lineConverted.exitCode == 0 && lineMegabytes < 16;
+        printRow("300 MB EDL that is a single row, peak memory", megabytes(lineConverted.peakKilobytes * 1024.0),
+                 "file " + megabytes(static_cast<double>(fs::file_size(oneLine))), lineMegabytes, "< 16 MB",
+                 lineConverted.exitCode == 0 && lineMegabytes < 16);
+        fs::remove(oneLine);
+
         const fs::path set = work / "set";
         fs::create_directory(set);
         for (int i = 0; i < 1000; ++i)

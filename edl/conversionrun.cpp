@@ -61,7 +61,7 @@ public:
             FileReplacement::commitAll(replacements, [&](std::size_t i) {
                 placed = i + 1;
                 ++counts_.converted;
-                questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted, {}, {}});
+                questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted});
             });
         } catch (const FileError& error) {
             failedWhileCommitting_ = true;
@@ -105,12 +105,9 @@ private:
             input.reset();
             commitPending();
             const ConversionResult answer = questions_.AskSkipFile(file);
-            if (answer == ConversionResult::Skip)
-                ++counts_.skipped;
-            questions_.FileFinished(index, {answer == ConversionResult::Skip ? FileOutcome::Kind::Skipped
-                                                                             : FileOutcome::Kind::Stopped,
-                                            {},
-                                            {}});
+            const bool skipped = answer == ConversionResult::Skip;
+            counts_.skipped += skipped ? 1 : 0;
+            questions_.FileFinished(index, {skipped ? FileOutcome::Kind::Skipped : FileOutcome::Kind::Stopped});
             return answer;
         }
 
@@ -150,7 +147,7 @@ private:
     ConversionResult cancelled(std::size_t index)
     {
         commitPending();
-        questions_.FileFinished(index, {FileOutcome::Kind::Cancelled, {}, {}});
+        questions_.FileFinished(index, {FileOutcome::Kind::Cancelled});
         return ConversionResult::Stop;
     }
 

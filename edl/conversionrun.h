@@ -32,7 +32,12 @@ struct FileOutcome {
         Failed,    // a file error ended the run here
         Cancelled, // the run was cancelled while this file was converted; it is untouched
     };
-    Kind kind = Kind::Converted;
+    FileOutcome(Kind kind, std::string error = {}, std::string reason = {})
+        : kind(kind), error(std::move(error)), reason(std::move(reason))
+    {
+    }
+
+    Kind kind;
     std::string error;  // Failed: the error's text
     std::string reason; // Failed: the system's reason, when it gave one
 };

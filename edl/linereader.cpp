@@ -39,9 +39,14 @@ LineList LineReader::next()
         const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
         const auto lastBreak = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), isBreak);
         if (lastBreak.base() == begin) {
-            // A line longer than a part goes out in pieces, so that no line is ever held whole.
-            if (used >= partSize_)
-                return LineList(std::string_view(buffer_.data(), used), true);
+            // A line longer than a part goes out in pieces, so that no line is ever held whole. Its
+            // last byte stays behind, so that the line still ends in a part of its own when the
+            // file ends with it.
+            if (used >= partSize_ && used > 1) {
+                carriedBegin_ = used - 1;
+                carriedEnd_ = used;
+                return LineList(std::string_view(buffer_.data(), used - 1), true);
+            }
             continue;
         }
         const std::size_t lineEnd = static_cast<std::size_t>(lastBreak.base() - buffer_.begin());

@@ -27,6 +27,7 @@ constexpr int maxLinksFollowed = 40;
 struct Folder {
     Descriptor descriptor;
     bool syncable = false;
+    FileIdentity identity;
 };
 
 std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
@@ -37,7 +38,11 @@ std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
     folder->syncable = bool(folder->descriptor);
     if (!folder->descriptor && errno == EACCES)
         folder->descriptor.reset(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder->descriptor ? folder : nullptr;
+    struct stat status;
+    if (!folder->descriptor || ::fstat(folder->descriptor.get(), &status) != 0)
+        return nullptr;
+    folder->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return folder;
 }
 
 std::string readLink(int folder, const std::string& name)
@@ -64,32 +69,50 @@ bool isUnchanged(const struct stat& now, const struct stat& read)
            now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
 }
 
+// The names of a file's extended attributes; none where the file system keeps none, and nothing
+// when they cannot be read.
+std::optional<std::vector<std::string>> attributeNames(int file)
+{
+    std::string names(1024, '\0');
+    ssize_t size;
+    while ((size = ::flistxattr(file, names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 2);
+    if (size < 0 && errno != ENOTSUP)
+        return std::nullopt;
+    std::vector<std::string> list;
+    for (std::size_t begin = 0; begin < static_cast<std::size_t>(std::max<ssize_t>(size, 0));
+         begin = names.find('\0', begin) + 1)
+        list.emplace_back(names.c_str() + begin);
+    return list;
+}
+
+bool copyAttribute(int from, int to, const std::string& name)
+{
+    std::string value(256, '\0');
+    ssize_t length;
+    while ((length = ::fgetxattr(from, name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
+        value.resize(value.size() * 2);
+    return length >= 0 && ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) == 0;
+}
+
 // Gives the new file what the original has beyond its content: owner and group, permission bits,
-// and extended attributes, the access control list among them. False when any of it cannot be.
+// and extended attributes, the access control list among them, and nothing that the folder gave
+// it instead (a default access control list). False when any of it cannot be.
 bool copyAttributes(int from, int to, const struct stat& status)
 {
+    const auto wanted = attributeNames(from);
+    const auto inherited = attributeNames(to);
+    if (!wanted || !inherited)
+        return false;
+    for (const std::string& name : *inherited) {
+        if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    }
     // Owner before mode, since a change of owner clears the set-user-ID bits; mode before the
     // access control list, so that the list's mask is the one that stays.
     if (::fchown(to, status.st_uid, status.st_gid) != 0 || ::fchmod(to, status.st_mode & 07777) != 0)
         return false;
-    ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size < 0)
-        return errno == ENOTSUP;
-    std::string names(static_cast<std::size_t>(size), '\0');
-    size = ::flistxattr(from, names.data(), names.size());
-    if (size < 0)
-        return false;
-    names.resize(static_cast<std::size_t>(size));
-    std::string value;
-    for (std::size_t begin = 0; begin < names.size(); begin = names.find('\0', begin) + 1) {
-        const char* name = names.c_str() + begin;
-        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
-        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-        if (length < 0 || ::fgetxattr(from, name, value.data(), value.size()) != length ||
-            ::fsetxattr(to, name, value.data(), value.size(), 0) != 0)
-            return false;
-    }
-    return true;
+    return std::all_of(wanted->begin(), wanted->end(), [&](const std::string& name) { return copyAttribute(from, to, name); });
 }
 
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
@@ -118,7 +141,6 @@ struct FileReplacement::Native {
     bool inPlace = false;
     std::uint64_t written = 0;
     std::uint64_t started = 0; // written bytes up to here are on their way to the disk
-    bool committed = false;
 
     void discard() noexcept;
     bool syncContent() noexcept;
@@ -247,7 +269,7 @@ FileReplacement::~FileReplacement()
 void FileReplacement::Native::discard() noexcept
 {
     content.reset();
-    if (!committed && !temporaryName.empty())
+    if (!temporaryName.empty())
         ::unlinkat(folder->descriptor.get(), temporaryName.c_str(), 0);
     temporaryName.clear();
     guard.release();
@@ -289,7 +311,7 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
-        committed = true;
+        temporaryName.clear();
         guard.release();
         return;
     }
@@ -329,7 +351,6 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
         ::ftruncate(target.get(), static_cast<off_t>(written)) != 0 || ::fsync(target.get()) != 0)
         error = errno;
     if (error == 0) {
-        committed = true;
         copy.remove();
         return;
     }
@@ -361,8 +382,12 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     const auto makeDurable = [&renamed] {
         // A rename lasts once its folder is on disk. Failing that, the files are in place all the
         // same: sync what can be, and report nothing that did not fail.
+        std::vector<FileIdentity> folders;
         std::vector<dev_t> devices;
         for (const Native* n : renamed) {
+            if (std::find(folders.begin(), folders.end(), n->folder->identity) != folders.end())
+                continue;
+            folders.push_back(n->folder->identity);
             if (n->folder->syncable && ::fsync(n->folder->descriptor.get()) == 0)
                 continue;
             if (std::find(devices.begin(), devices.end(), n->original.st_dev) == devices.end()) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +20,11 @@ struct Result {
     std::string errors;
 };
 
-// Runs the tool in the test's folder, with no terminal on standard input.
-Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder)
+// Runs the tool in the test's folder, with no terminal on standard input, its output to a file
+// unless `output` names another place.
+Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder, const fs::path& output = {})
 {
-    const fs::path out = folder.path() / ".stdout", err = folder.path() / ".stderr";
+    const fs::path out = output.empty() ? folder.path() / ".stdout" : output, err = folder.path() / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
@@ -41,9 +43,11 @@ Result runCli(const std::vector<std::string>& arguments, const TempFolder& folde
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.output = readBytes(out);
+    if (output.empty()) {
+        result.output = readBytes(out);
+        fs::remove(out);
+    }
     result.errors = readBytes(err);
-    fs::remove(out);
     fs::remove(err);
     return result;
 }
@@ -134,6 +138,34 @@ TEST(Cli, UsageHelpAndVersion)
 
     EXPECT_EQ(runCli({"--", "-y.txt"}, folder).exitCode, 0); // a name, relative to the current folder
     EXPECT_EQ(readBytes(dashed), Version5);
+}
+
+TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4);
+    const Result result = runCli({"--check", edl}, folder, "/dev/full");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "tarnivo-cli: cannot write to standard output: No space left on device\n");
+}
+
+// Beyond the file size limit a write fails like any other, rather than ending the tool unheard.
+TEST(Cli, AWriteBeyondTheFileSizeLimitIsReported)
+{
+    TempFolder folder;
+    const std::string original = edl4(std::vector<std::string>(2000, Rows[0]));
+    const auto edl = folder.file("a.txt", original);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const rlimit limit{original.size() + 100, previous.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const Result result = runCli({edl}, folder);
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "Cannot write file " + edl.string() + ".\nFile too large\n");
+    EXPECT_TRUE(readBytes(edl) == original);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.txt"});
 }
 
 } // namespace

@@ -93,9 +93,13 @@ TEST(ConversionBytes, LinesAndBreaksAcrossReadBordersAreKept)
                                  R + "\r\n";
     TempFolder folder;
     const auto file = folder.file("large.txt", input);
+    // A last row with no break whose end falls on a read border.
+    const std::string lastRow(3 * part - H.size() - 2, 'y');
+    const auto endsLong = folder.file("ends-long.txt", H + "\r\n" + lastRow);
     ScriptedQuestions questions;
-    RunConversion({file}, questions);
+    RunConversion({file, endsLong}, questions);
     EXPECT_TRUE(readBytes(file) == expected);
+    EXPECT_TRUE(readBytes(endsLong) == H5 + "\r\n" + lastRow + R + "\r\n");
 }
 
 } // namespace

@@ -19,16 +19,6 @@ const std::string Version4 = edl4(Rows);
 const std::string Version5 = edl5(Rows);
 const std::string Other = "some notes\r\nnot an edit list\r\n";
 
-std::string errorOf(const std::vector<fs::path>& files, RunQuestions& questions)
-{
-    try {
-        RunConversion(files, questions);
-    } catch (const FileError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // Three files, the second not a version 4 EDL: Skip converts the third and ends with the closing
 // message; Stop leaves the third untouched and shows none.
 TEST(ConversionRun, TheAnswerAboutAnotherFileDecidesTheRest)
@@ -47,7 +37,54 @@ TEST(ConversionRun, TheAnswerAboutAnotherFileDecidesTheRest)
         EXPECT_EQ(readBytes(third), skipped ? Version5 : Version4);
         EXPECT_EQ(questions.asked, std::vector{second});
         EXPECT_EQ(questions.doneShown, skipped ? 1 : 0);
+        if (skipped) {
+            EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Skipped: not a version 4 EDL", "2 Converted"}));
+            EXPECT_EQ(countsText(questions.shownCounts), "2 converted, 1 skipped");
+        } else {
+            EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Stopped here: not a version 4 EDL"}));
+        }
     }
+}
+
+// Named twice, or once more through a link, a file is converted the first time and, being a
+// version 5 file by then, asked about the next.
+TEST(ConversionRun, AFileListedTwiceIsConvertedThenAskedAbout)
+{
+    TempFolder folder;
+    const auto file = folder.file("edit.txt", Version4);
+    const auto link = folder.path() / "link.txt";
+    fs::create_symlink(file, link);
+    ScriptedQuestions questions;
+    RunConversion({file, file, link}, questions);
+
+    EXPECT_EQ(readBytes(file), Version5);
+    EXPECT_EQ(questions.asked, (std::vector<fs::path>{file, link}));
+    EXPECT_EQ(countsText(questions.shownCounts), "1 converted, 2 skipped");
+}
+
+// Cancelling ends the run as No would: files before stay converted, the one in work is left as
+// it was, and nothing is left behind.
+TEST(ConversionRun, CancellingLeavesTheFileInWorkUntouched)
+{
+    TempFolder folder;
+    const std::string large = edl4(std::vector<std::string>(60000, Rows[0]));
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", large),
+               third = folder.file("3.txt", Version4);
+    std::stop_source cancel;
+    ScriptedQuestions questions;
+    questions.onProgress = [&](std::size_t index, std::uint64_t done, std::uint64_t total) {
+        if (index == 1 && done < total)
+            cancel.request_stop();
+    };
+
+    EXPECT_EQ(RunConversion({first, second, third}, questions, cancel.get_token()), ConversionResult::Stop);
+
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_TRUE(readBytes(second) == large);
+    EXPECT_EQ(readBytes(third), Version4);
+    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Cancelled: left as it was"}));
+    EXPECT_EQ(questions.doneShown, 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
@@ -87,6 +124,7 @@ TEST(ConversionRun, ALongRunConvertsEveryFile)
 struct FailingFile {
     const char* name;
     const char* expectedError; // followed by the file's path
+    const char* expectedReason;
     void (*prepare)(TempFolder& folder, const fs::path& failing);
 };
 
@@ -117,18 +155,20 @@ TEST_P(FileErrorsEndTheRun, AfterConvertingEarlierFilesOnly)
     }
     EXPECT_EQ(folder.names(), namesBefore);
     EXPECT_EQ(questions.doneShown, 0);
+    const std::string failure = "1 " + (GetParam().expectedError + failing.string()) + ": " + GetParam().expectedReason;
+    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", failure}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileErrorsEndTheRun,
     testing::Values(
-        FailingFile{"Missing", "Cannot open file ", [](TempFolder&, const fs::path& file) { fs::remove(file); }},
-        FailingFile{"Folder", "Cannot open file ",
+        FailingFile{"Missing", "Cannot open file ", "No such file or directory", [](TempFolder&, const fs::path& file) { fs::remove(file); }},
+        FailingFile{"Folder", "Cannot open file ", "Is a folder",
                     [](TempFolder&, const fs::path& file) {
                         fs::remove(file);
                         fs::create_directory(file);
                     }},
-        FailingFile{"NamedPipe", "Cannot open file ",
+        FailingFile{"NamedPipe", "Cannot open file ", "Not a regular file",
                     [](TempFolder&, const fs::path& file) {
                         fs::remove(file);
                         ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);

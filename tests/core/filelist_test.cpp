@@ -1,6 +1,7 @@
 // The file list's rules that every window shares, as a table of steps and what the list holds
 // after them.
 #include "filelist.h"
+#include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 namespace tarnivo::test {
 namespace {
 
+using test::operator<<;
+
 #ifdef _WIN32
 constexpr bool NamesIgnoreCase = true;
 #else
@@ -17,7 +20,7 @@ constexpr bool NamesIgnoreCase = false;
 #endif
 
 struct ListCase {
-    const char* title;
+    const char* name;
     // "add NAME", "remove ROW" or "clear"; names are of files in the test's folder.
     std::vector<std::string> steps;
     // "+" for each add that listed its file, "-" for each it refused.
@@ -88,8 +91,7 @@ const ListCase ListCases[] = {
     {"ClearingEmptiesTheListForNewEntries", {"add a.txt", "add b.txt", "clear", "add b.txt"}, "+++", {"b.txt"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(FileList, FileListRules, testing::ValuesIn(ListCases),
-                         [](const testing::TestParamInfo<ListCase>& info) { return info.param.title; });
+INSTANTIATE_TEST_SUITE_P(FileList, FileListRules, testing::ValuesIn(ListCases), ByName());
 
 } // namespace
 } // namespace tarnivo::test

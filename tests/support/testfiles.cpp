@@ -1,14 +1,19 @@
 #include "testfiles.h"
 
 #include "edlformat.h"
+#include "fileerror.h"
+#include "platformfile.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -59,9 +64,154 @@ std::string readBytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#ifdef _WIN32
+namespace {
+
+// The name of a file in the system beneath Wine; empty on Windows itself.
+std::wstring wineHostName(const std::filesystem::path& file)
+{
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(file.c_str()) : nullptr;
+    if (!name)
+        return {};
+    const std::wstring hostName = std::filesystem::path(name).wstring();
+    HeapFree(GetProcessHeap(), 0, name);
+    return hostName;
+}
+
+// Wine makes no link for CreateSymbolicLinkW, and removes a link's target in place of the link:
+// there a program of the system beneath does both, and Wine follows such links as Windows follows
+// its own. Wine does not wait for such a program, so `done` is watched for instead.
+void runOnWineHost(const std::wstring& program, const std::wstring& arguments, const std::function<bool()>& done)
+{
+    std::wstring command = program + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const std::wstring executable = L"Z:\\bin\\" + program;
+    if (!CreateProcessW(executable.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        throw std::runtime_error("cannot run " + std::filesystem::path(program).string());
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int tries = 0; tries < 500 && !done(); ++tries)
+        Sleep(10);
+}
+
+bool isThere(const std::filesystem::path& file)
+{
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+#endif
+
+void createSymlink(const std::filesystem::path& target, const std::filesystem::path& link)
+{
+#ifdef _WIN32
+    // The standard library of this compiler makes no links on Windows.
+    CreateSymbolicLinkW(link.c_str(), target.filename().c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!isThere(link) && !wineHostName(link).empty())
+        runOnWineHost(L"ln", L"-s \"" + target.filename().wstring() + L"\" \"" + wineHostName(link) + L"\"",
+                      [&] { return isThere(link); });
+    if (!isThere(link))
+        throw std::runtime_error("cannot make a link at " + link.string());
+#else
+    std::filesystem::create_symlink(target, link);
+#endif
+}
+
+void removeSymlink(const std::filesystem::path& link)
+{
+#ifdef _WIN32
+    if (!wineHostName(link).empty()) {
+        runOnWineHost(L"rm", L"\"" + wineHostName(link) + L"\"", [&] { return !isThere(link); });
+        return;
+    }
+#endif
+    std::filesystem::remove(link);
+}
+
 void writeBytes(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions)
+{
+    try {
+        RunConversion(files, questions);
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+AtPlacement::AtPlacement(PlacementStep step, const std::filesystem::path& file, std::function<void()> action)
+{
+    setPlacementObserver([=, done = false](PlacementStep now, const std::filesystem::path& placed) mutable {
+        if (now == step && placed == file && !done) {
+            done = true;
+            action();
+        }
+    });
+}
+
+AtPlacement::~AtPlacement()
+{
+    setPlacementObserver({});
+}
+
+bool hasTemporaryFiles(const TempFolder& folder)
+{
+    const auto names = folder.names();
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with(".tarnivo-"); });
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* stateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* stateVariable = "XDG_STATE_HOME";
+#endif
+
+void setVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str()); // an empty value removes it
+#else
+    if (value.empty())
+        ::unsetenv(name);
+    else
+        ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+} // namespace
+
+KeptCopiesHome::KeptCopiesHome()
+{
+    if (const char* previous = std::getenv(stateVariable))
+        previous_ = previous;
+    setVariable(stateVariable, home_.path().string());
+}
+
+KeptCopiesHome::~KeptCopiesHome()
+{
+    setVariable(stateVariable, previous_);
+}
+
+std::vector<std::string> KeptCopiesHome::copies() const
+{
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(keptCopiesFolder(), missing))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string edl4(const std::vector<std::string>& rows)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "conversionrun.h"
+#include "platformfile.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ private:
 };
 
 std::string readBytes(const std::filesystem::path& file);
+// A symbolic link at `link` to `target`, as an unprivileged user may make one. On Windows the
+// target must lie in the link's folder, and the link must be removed with removeSymlink while
+// its target is still there.
+void createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+void removeSymlink(const std::filesystem::path& link);
 void writeBytes(const std::filesystem::path& file, const std::string& content);
 
 // A version 4 EDL with the given rows, CR LF after every line.
@@ -61,13 +68,61 @@ public:
         asked.push_back(file);
         return answer_;
     }
-    void ShowConversionDone(const RunCounts&) override { ++doneShown; }
+    void ShowConversionDone(const RunCounts& counts) override
+    {
+        ++doneShown;
+        shownCounts = counts;
+    }
+    void FileFinished(std::size_t index, const FileOutcome& outcome) override
+    {
+        outcomes.push_back(std::to_string(index) + " " + outcomeText(outcome));
+    }
+    void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override
+    {
+        if (onProgress)
+            onProgress(index, done, total);
+    }
 
     std::vector<std::filesystem::path> asked;
     int doneShown = 0;
+    RunCounts shownCounts;
+    std::vector<std::string> outcomes; // "index text", in the order told
+    std::function<void(std::size_t index, std::uint64_t done, std::uint64_t total)> onProgress;
 
 private:
     ConversionResult answer_;
+};
+
+// Runs a conversion and gives the text of the file error that ended it, or "no error".
+std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions);
+
+// Acts as another program would, once, when a file reaches one step of being put in place.
+class AtPlacement {
+public:
+    AtPlacement(PlacementStep step, const std::filesystem::path& file, std::function<void()> action);
+    ~AtPlacement();
+    AtPlacement(const AtPlacement&) = delete;
+    AtPlacement& operator=(const AtPlacement&) = delete;
+};
+
+// Whether a run left any of its temporary files in the folder.
+bool hasTemporaryFiles(const TempFolder& folder);
+
+// Points the kept copies of files rewritten in place at a folder of the test's own while it lasts.
+class KeptCopiesHome {
+public:
+    KeptCopiesHome();
+    ~KeptCopiesHome();
+    KeptCopiesHome(const KeptCopiesHome&) = delete;
+    KeptCopiesHome& operator=(const KeptCopiesHome&) = delete;
+
+    const std::filesystem::path& home() const { return home_.path(); }
+    // The kept copies, by name.
+    std::vector<std::string> copies() const;
+
+private:
+    TempFolder home_;
+    std::string previous_;
 };
 
 } // namespace tarnivo::test

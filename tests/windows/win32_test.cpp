@@ -3,6 +3,7 @@
 #include "droppedfiles.h"
 #include "handles.h"
 #include "openfiledialog.h"
+#include "tables.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace tarnivo::test {
 namespace {
+
+using test::operator<<;
 
 // A drop as the shell hands it over: the names in wide characters, each ended by a null
 // character, the whole by another.
@@ -56,7 +59,7 @@ TEST(DroppedFiles, AreReadWholeHoweverLongTheirNames)
 }
 
 struct DialogResult {
-    const char* title;
+    const char* name;
     std::wstring buffer; // as the dialog leaves it, with whatever followed in the buffer
     std::vector<std::wstring> files;
 };
@@ -87,8 +90,7 @@ const DialogResult DialogResults[] = {
     {"Nothing", L"\0\0"s, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(OpenDialog, ChosenFiles, testing::ValuesIn(DialogResults),
-                         [](const testing::TestParamInfo<DialogResult>& info) { return info.param.title; });
+INSTANTIATE_TEST_SUITE_P(OpenDialog, ChosenFiles, testing::ValuesIn(DialogResults), ByName());
 
 } // namespace
 } // namespace tarnivo::test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <windows.h>
 
 namespace tarnivo::test {
@@ -61,6 +63,33 @@ TEST(WindowsFiles, AConvertedFileKeepsItsAttributes)
     EXPECT_EQ(readBytes(file), edl5(Rows));
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"hidden.txt"});
+}
+
+// The file a link leads to is converted where it lies, and the link still leads to it.
+TEST(WindowsFiles, ALinkedFileIsConvertedWhereItLies)
+{
+    TempFolder folder;
+    const auto target = folder.file("target.txt", edl4(Rows));
+    const auto link = folder.path() / "link.txt";
+    createSymlink(target, link);
+    EXPECT_EQ(errorOf(link), "no error");
+    EXPECT_EQ(readBytes(target), edl5(Rows));
+    std::ofstream(target, std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(readBytes(link), edl5(Rows) + "more");
+    removeSymlink(link);
+}
+
+TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("edit.txt", edl4(Rows));
+    const auto otherName = folder.path() / "edit-too.txt";
+    std::filesystem::create_hard_link(file, otherName);
+    EXPECT_EQ(errorOf(file), "no error");
+    EXPECT_EQ(readBytes(file), edl5(Rows));
+    EXPECT_EQ(readBytes(otherName), edl5(Rows));
+    EXPECT_TRUE(kept.copies().empty());
 }
 
 // Names outside the system's code page reach the file through the wide-character interface.

@@ -1,0 +1,424 @@
+// Replacing files as other programs, other users and the system's limits meet it: the file that
+// was read is the only one that changes, it changes completely or not at all, and it keeps what
+// it was.
+#include "childprocess.h"
+#include "conversionrun.h"
+#include "edlformat.h"
+#include "platformfile.h"
+#include "tables.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::operator<<;
+
+const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
+const std::string Version4 = edl4(Rows);
+const std::string Version5 = edl5(Rows);
+constexpr uid_t Editor = 1234, Colleague = 4321;
+
+std::string lastOutcome(const ScriptedQuestions& questions)
+{
+    return questions.outcomes.empty() ? "none" : questions.outcomes.back();
+}
+
+std::map<std::string, std::string> extendedAttributes(const fs::path& file)
+{
+    std::map<std::string, std::string> attributes;
+    std::string names(4096, '\0');
+    names.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::listxattr(file.c_str(), names.data(), names.size()))));
+    for (std::size_t begin = 0; begin < names.size(); begin = names.find('\0', begin) + 1) {
+        const char* name = names.c_str() + begin;
+        std::string value(4096, '\0');
+        value.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::getxattr(file.c_str(), name, value.data(), value.size()))));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto linked = folder.file("linked.txt", Version4), described = folder.file("described.txt", Version4);
+    const auto shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    const auto plain = shared / "plain.txt";
+    writeBytes(plain, Version4);
+    // The folder's default list would pass to a new file, which the original does not have.
+    const std::string setDefault = "setfacl -d -m u:" + std::to_string(Editor) + ":rw '" + shared.string() + "'";
+    ASSERT_EQ(std::system(setDefault.c_str()), 0);
+    const auto otherName = folder.path() / "linked-too.txt";
+    fs::create_hard_link(linked, otherName);
+    fs::permissions(described, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string setAccess = "setfacl -m u:" + std::to_string(Editor) + ":rw '" + described.string() + "'";
+    ASSERT_EQ(std::system(setAccess.c_str()), 0);
+    ASSERT_EQ(::setxattr(described.c_str(), "user.scene", "4b", 2, 0), 0);
+    const auto attributesBefore = extendedAttributes(described);
+    const auto modeBefore = fs::status(described).permissions();
+    ASSERT_TRUE(attributesBefore.contains("system.posix_acl_access"));
+
+    ScriptedQuestions questions;
+    EXPECT_EQ(errorOf({linked, described, plain}, questions), "no error");
+
+    EXPECT_EQ(readBytes(linked), Version5);
+    EXPECT_TRUE(fs::equivalent(linked, otherName));
+    EXPECT_EQ(readBytes(described), Version5);
+    EXPECT_EQ(extendedAttributes(described), attributesBefore);
+    EXPECT_EQ(fs::status(described).permissions(), modeBefore);
+    EXPECT_EQ(readBytes(plain), Version5);
+    EXPECT_TRUE(extendedAttributes(plain).empty());
+    EXPECT_TRUE(kept.copies().empty());
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+// Another user's file, which the user converting it may write: it stays the other user's.
+struct SharedFolder {
+    const char* name;
+    fs::perms folderMode;
+    fs::perms fileMode;
+};
+
+class AnotherUsersFile : public testing::TestWithParam<SharedFolder> {};
+
+TEST_P(AnotherUsersFile, KeepsItsOwnerWhenConverted)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("shared.txt", Version4);
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), GetParam().folderMode);
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, GetParam().fileMode);
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+
+    EXPECT_EQ(result.report, "no error");
+    EXPECT_EQ(readBytes(file), Version5);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, Colleague);
+    EXPECT_EQ(status.st_gid, Editor);
+    EXPECT_EQ(fs::status(file).permissions(), GetParam().fileMode);
+    EXPECT_TRUE(kept.copies().empty());
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, AnotherUsersFile,
+    testing::Values(SharedFolder{"GroupWritable", fs::perms(0775), fs::perms(0664)},
+                    SharedFolder{"Sticky", fs::perms(01777), fs::perms(0666)}),
+    ByName());
+
+TEST(Replacement, AFolderThatCannotBeReadIsNoFailure)
+{
+    TempFolder folder;
+    const auto dropBox = folder.path() / "drop-box";
+    fs::create_directory(dropBox);
+    const auto file = dropBox / "edit.txt";
+    writeBytes(file, Version4);
+    ASSERT_EQ(::chown(dropBox.c_str(), Editor, Editor), 0);
+    ASSERT_EQ(::chown(file.c_str(), Editor, Editor), 0);
+    fs::permissions(dropBox, fs::perms(0300));
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+
+    EXPECT_EQ(result.report, "no error");
+    EXPECT_EQ(readBytes(file), Version5);
+}
+
+TEST(Replacement, AFileMountedOverAnotherIsRewrittenInPlace)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto source = folder.file("source.txt", Version4), mounted = folder.file("mounted.txt", "");
+    ASSERT_EQ(::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0) << "bind mounts need root";
+    ScriptedQuestions questions;
+    const std::string error = errorOf({mounted}, questions);
+    const std::string seen = readBytes(mounted);
+    ::umount2(mounted.c_str(), 0);
+
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(seen, Version5);
+    EXPECT_EQ(readBytes(source), Version5);
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+// Relative names are resolved a step at a time, so a working folder too deep for one whole path
+// is no obstacle.
+TEST(Replacement, ALinkUnderAVeryDeepWorkingFolder)
+{
+    TempFolder folder;
+    const ChildResult result = inChild([&] {
+        const std::string step(200, 'd');
+        fs::current_path(folder.path());
+        for (int depth = 0; depth < 25; ++depth) {
+            fs::create_directory(step);
+            fs::current_path(step);
+        }
+        writeBytes("target.txt", Version4);
+        fs::create_symlink("target.txt", "link.txt");
+        ScriptedQuestions questions;
+        std::string report = errorOf({"link.txt"}, questions);
+        report += fs::is_symlink("link.txt") && readBytes("target.txt") == Version5 ? "; converted" : "; not converted";
+        fs::remove("link.txt");
+        fs::remove("target.txt");
+        for (int depth = 0; depth < 25; ++depth) {
+            fs::current_path("..");
+            fs::remove(step);
+        }
+        return report;
+    });
+    EXPECT_EQ(result.report, "no error; converted");
+}
+
+std::string largeEdl4()
+{
+    return edl4(std::vector<std::string>(40000, Rows[0])); // more than one copied part
+}
+
+// The folder takes no new file, so the file is rewritten in place; the process is killed once part
+// of the new content is over the original.
+TEST(InPlace, KilledWhileRewritingLeavesTheOriginalInItsKeptCopy)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    ChildResult result;
+    {
+        WriteProtection closedFolder(folder.path());
+        result = inChild([&] {
+            AtPlacement kill(PlacementStep::InPlaceCopyBegun, file, [] { ::raise(SIGKILL); });
+            ScriptedQuestions questions;
+            return errorOf({file}, questions);
+        });
+    }
+    EXPECT_EQ(result.signal(), SIGKILL);
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].starts_with("big.txt."));
+    EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
+}
+
+// A write over the original fails part-way (here at a file size limit set once the rewrite has
+// begun): the original is put back when it can be, and its copy is kept and named when not.
+struct FailedRewrite {
+    const char* name;
+    std::uint64_t limitFromOriginalSize; // the size limit, less the original's size
+    bool restored;
+};
+
+class InPlaceFailure : public testing::TestWithParam<FailedRewrite> {};
+
+TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    fs::create_hard_link(file, folder.path() / "big-too.txt");
+    const ChildResult result = inChild([&] {
+        handleTerminationSignals();
+        AtPlacement fileSizeLimit(PlacementStep::InPlaceCopyBegun, file, [&] {
+            const rlimit limit{original.size() - GetParam().limitFromOriginalSize, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return lastOutcome(questions);
+    });
+
+    const std::string failure = "0 Cannot write file " + file.string() + ": File too large";
+    if (GetParam().restored) {
+        EXPECT_EQ(result.report, failure);
+        EXPECT_TRUE(readBytes(file) == original);
+        EXPECT_TRUE(kept.copies().empty());
+    } else {
+        const auto copies = kept.copies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(result.report, failure + "; its original content is kept in " + (keptCopiesFolder() / copies[0]).string());
+        EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
+    }
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
+                         testing::Values(FailedRewrite{"BeyondTheOriginalSize", 0, true},
+                                         FailedRewrite{"WithinTheOriginal", 1000, false}),
+                         ByName());
+
+TEST(Signals, TerminationRemovesTheRunsTemporaryFiles)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Version4),
+               third = folder.file("3.txt", Version4);
+    const ChildResult result = inChild([&] {
+        handleTerminationSignals();
+        AtPlacement terminate(PlacementStep::BeforeCheck, second, [] { ::raise(SIGTERM); });
+        ScriptedQuestions questions;
+        return errorOf({first, second, third}, questions);
+    });
+    EXPECT_EQ(result.signal(), SIGTERM);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Version4);
+    EXPECT_EQ(readBytes(third), Version4);
+}
+
+TEST(Signals, TerminationWaitsForARewriteInPlaceToFinish)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::vector<std::string> rows(40000, Rows[0]);
+    const auto file = folder.file("big.txt", edl4(rows));
+    fs::create_hard_link(file, folder.path() / "big-too.txt");
+    const ChildResult result = inChild([&] {
+        handleTerminationSignals();
+        AtPlacement terminate(PlacementStep::InPlaceCopyBegun, file, [] { ::raise(SIGTERM); });
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+    EXPECT_EQ(result.signal(), SIGTERM);
+    EXPECT_TRUE(readBytes(file) == edl5(rows));
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator())) - 1;
+}
+
+// Descriptors that the process holds already (inherited, or the window's own) leave the run
+// fewer; it must fit in what is left.
+struct DescriptorLimit {
+    const char* name;
+    std::size_t alreadyOpen; // opened before the run
+    std::size_t free;        // under the limit, beyond those
+    int files;
+};
+
+class FewDescriptors : public testing::TestWithParam<DescriptorLimit> {};
+
+TEST_P(FewDescriptors, StillConvertEveryFile)
+{
+    TempFolder folder;
+    std::vector<fs::path> files;
+    for (int i = 0; i < GetParam().files; ++i)
+        files.push_back(folder.file(std::to_string(i) + ".txt", Version4));
+    const ChildResult result = inChild([&] {
+        for (std::size_t i = 0; i < GetParam().alreadyOpen; ++i)
+            ::dup(0);
+        const rlimit limit{openDescriptors() + GetParam().free, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ScriptedQuestions questions;
+        return errorOf(files, questions);
+    });
+    EXPECT_EQ(result.report, "no error");
+    for (const auto& file : files)
+        ASSERT_EQ(readBytes(file), Version5) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FewDescriptors,
+                         testing::Values(DescriptorLimit{"ManyInherited", 600, 420, 500},
+                                         DescriptorLimit{"JustEnoughForOneFile", 0, 3, 20}),
+                         ByName());
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+std::uint64_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        std::uint64_t kilobytes = 0;
+        if (key == "VmSize:" && status >> kilobytes)
+            return kilobytes * 1024;
+    }
+    return 0;
+}
+
+std::string underAddressSpaceLimit(std::uint64_t headroom, const fs::path& file)
+{
+    const rlimit limit{addressSpaceInUse() + headroom, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ScriptedQuestions questions;
+    errorOf({file}, questions);
+    return lastOutcome(questions);
+}
+
+// A row of 300 MB is converted in a few megabytes, not held whole.
+TEST(Memory, ALineLongerThanMemoryAllowsIsConvertedInParts)
+{
+    if (addressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const auto file = folder.path() / "one-line.txt";
+    constexpr std::size_t megabyte = 1 << 20, megabytes = 300;
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << Edl4Header << "\r\n";
+        const std::string part(megabyte, 'x');
+        for (std::size_t i = 0; i < megabytes; ++i)
+            out << part;
+    }
+    const ChildResult result = inChild([&] { return underAddressSpaceLimit(64 * megabyte, file); });
+
+    EXPECT_EQ(result.report, "0 Converted");
+    const std::string head = std::string(Edl4Header) + std::string(Edl5HeaderSuffix) + "\r\n";
+    const std::string tail = std::string(Edl5RowSuffix) + "\r\n";
+    ASSERT_EQ(fs::file_size(file), head.size() + megabytes * megabyte + tail.size());
+    std::ifstream in(file, std::ios::binary);
+    std::string part(head.size(), '\0');
+    in.read(part.data(), static_cast<std::streamsize>(part.size()));
+    EXPECT_EQ(part, head);
+    part.resize(megabyte);
+    for (std::size_t i = 0; i < megabytes; ++i) {
+        in.read(part.data(), static_cast<std::streamsize>(part.size()));
+        ASSERT_EQ(part.find_first_not_of('x'), std::string::npos) << "megabyte " << i;
+    }
+    part.assign(tail.size() + 1, '\0');
+    EXPECT_EQ(in.readsome(part.data(), static_cast<std::streamsize>(part.size())), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(part.substr(0, tail.size()), tail);
+}
+
+TEST(Memory, RunningOutOfItIsAFileError)
+{
+    if (addressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const auto file = folder.file("edit.txt", Version4);
+    const ChildResult result = inChild([&] { return underAddressSpaceLimit(256 << 10, file); });
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.report, "0 Cannot read file " + file.string() + ": Not enough memory");
+    EXPECT_EQ(readBytes(file), Version4);
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+} // namespace
+} // namespace tarnivo::test

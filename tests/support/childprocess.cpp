@@ -1,0 +1,63 @@
+#include "childprocess.h"
+
+#include <exception>
+#include <grp.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnivo::test {
+
+bool ChildResult::succeeded() const
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int ChildResult::signal() const
+{
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+ChildResult inChild(const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("cannot start a child process");
+    if (child == 0) {
+        ::close(channel[0]);
+        int code = 0;
+        std::string report;
+        try {
+            report = body();
+        } catch (const std::exception& error) {
+            report = std::string("threw: ") + error.what();
+            code = 2;
+        }
+        for (std::size_t written = 0; written < report.size();) {
+            const ssize_t done = ::write(channel[1], report.data() + written, report.size() - written);
+            if (done <= 0)
+                break;
+            written += static_cast<std::size_t>(done);
+        }
+        ::_exit(code);
+    }
+    ::close(channel[1]);
+    ChildResult result;
+    char buffer[4096];
+    for (ssize_t done; (done = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.report.append(buffer, static_cast<std::size_t>(done));
+    ::close(channel[0]);
+    ::waitpid(child, &result.status, 0);
+    return result;
+}
+
+void becomeUser(uid_t user, gid_t group)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
+        throw std::runtime_error("cannot become another user");
+}
+
+} // namespace tarnivo::test

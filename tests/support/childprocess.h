@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace tarnivo::test {
+
+// How a child process ended and what it reported.
+struct ChildResult {
+    int status = -1;    // as waitpid gives it
+    std::string report; // what the body returned, or why it threw
+    bool succeeded() const;
+    int signal() const; // the signal that ended it, or 0
+};
+
+// Runs `body` in a child process and hands back what it returns: for what must not touch the
+// test's own process, such as another user's rights, resource limits and signals.
+ChildResult inChild(const std::function<std::string()>& body);
+
+// In a child: becomes a user and group other than the superuser's, with no further groups.
+void becomeUser(uid_t user, gid_t group);
+
+} // namespace tarnivo::test
