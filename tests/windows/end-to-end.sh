@@ -4,8 +4,8 @@
 # letter case, one deeper than 260 characters), Add through the Open dialog, Remove, Convert
 # answered Yes and then No, the closing box, a missing file's error box and a window that still
 # works after it, the about window's link opened by a stand-in browser, and exit code 0 on
-# closing. Checks the files' bytes and what the windows show; waits by polling. Makes its own
-# Wine prefix and display and removes them.
+# closing. Checks the files' bytes and what the windows show; waits by
+# polling. Makes its own Wine prefix and display and removes them.
 #
 #   end-to-end.sh TARNIVO_EXE WINDOW_PROBE_EXE DRAG_SOURCE
 set -euo pipefail
@@ -39,19 +39,19 @@ probe() {
     "$wine" "$window_probe" "$@" 2>/dev/null | tr -d '\r'
 }
 
-# Polls a check for up to 20 seconds.
+# Polls a check for up to $patience seconds (20 unless set for the call).
 wait_for() {
-    local what=$1
+    local what=$1 deadline=$((SECONDS + ${patience:-20}))
     shift
-    for _ in $(seq 100); do
-        "$@" && return 0
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || fail "$what"
         sleep 0.2
     done
-    fail "$what"
 }
 
+# Greps read the probe's whole answer: one that stopped early would fail the pipe.
 shows() {
-    probe "$1" | grep -qF -- "$2"
+    probe "$1" | grep -F -- "$2" > /dev/null
 }
 
 shows_no_window() {
@@ -75,23 +75,29 @@ marks_are() {
 # Clicks the middle of the first control or row of the window whose line holds the text.
 click_on() {
     local place
-    place=$(probe "$1" | grep -m1 -F -- "$2" | awk '$1 == "row" { print $3 + int($5 / 2), $4 + int($6 / 2); next }
-                                                      { print $2 + int($4 / 2), $3 + int($5 / 2) }')
+    place=$(probe "$1" | grep -F -- "$2" | awk 'NR > 1 { next }
+                                               $1 == "row" { print $3 + int($5 / 2), $4 + int($6 / 2); next }
+                                               { print $2 + int($4 / 2), $3 + int($5 / 2) }')
     [ -n "$place" ] || fail "no \"$2\" in \"$1\" to click"
     # shellcheck disable=SC2086
     xdotool mousemove $place click "${3:-1}"
 }
 
 shows_menu() {
-    probe | grep -q '^menu '
+    probe | grep '^menu ' > /dev/null
 }
 
 drag_source_shown() {
     xdotool search --name '^Drag source$' > /dev/null
 }
 
-windows_captioned() {
-    probe "$1" | grep -c '^window' || true
+# Checks that wait_for repeats, each reading the windows anew.
+row_count_is() {
+    [ "$(rows | wc -l)" -eq "$1" ]
+}
+
+windows_captioned_are() {
+    [ "$(probe "$1" | grep -c '^window')" -eq "$2" ]
 }
 
 # Files: version 4 EDLs, one of another kind, one in a folder deeper than 260 characters.
@@ -145,7 +151,7 @@ for step in 1 2 3 4 5 6 7 8; do
     sleep 0.1
 done
 xdotool mouseup 1
-wait_for "two dropped rows" test "$(rows | wc -l)" -eq 2
+wait_for "two dropped rows" row_count_is 2
 first=$(rows | sed -n 1p)
 second=$(rows | sed -n 2p)
 [ "$first" = "$(windows_path "$edits/a.txt")" ] || fail "the first row is $first"
@@ -161,7 +167,7 @@ xdotool key Return
 sleep 0.5
 xdotool type --delay 10 '"b.txt" "c.txt"'
 xdotool key Return
-wait_for "four rows" test "$(rows | wc -l)" -eq 4
+wait_for "four rows" row_count_is 4
 [ "$(rows | sed -n '3,4p' | sed 's/.*\\//')" = "$(printf 'b.txt\nc.txt')" ] || fail "the added rows are $(rows)"
 
 # Wine cannot name an open file deeper than 260 characters (its GetFinalPathNameByHandleW has a
@@ -169,8 +175,8 @@ wait_for "four rows" test "$(rows | wc -l)" -eq 4
 echo "== Remove the deep row"
 click_on "$title" 'd.txt'
 click_on "$title" '&Remove'
-wait_for "three rows" test "$(rows | wc -l)" -eq 3
-probe "$title" | grep -q '^row 1 .* current .*b\.txt$' || fail "the row after the removed one is not current"
+wait_for "three rows" row_count_is 3
+probe "$title" | grep '^row 1 .* current .*b\.txt$' > /dev/null || fail "the row after the removed one is not current"
 
 echo "== Convert, answering Yes for the file that is not a version 4 EDL"
 click_on "$title" '&Convert'
@@ -209,18 +215,18 @@ xdotool key Return
 sleep 0.5
 xdotool type --delay 10 '"missing.txt" "f.txt"'
 xdotool key Return
-wait_for "two rows" test "$(rows | wc -l)" -eq 2
+wait_for "two rows" row_count_is 2
 rm "$edits/missing.txt"
 click_on "$title" '&Convert'
-wait_for "the error box" test "$(windows_captioned "$title")" -eq 2
+wait_for "the error box" windows_captioned_are "$title" 2
 shows "$title" "Cannot open file $(windows_path "$edits/missing.txt")." || fail "the error box's text"
 xdotool key Return
-wait_for "the error box to close" test "$(windows_captioned "$title")" -eq 1
+wait_for "the error box to close" windows_captioned_are "$title" 1
 has_bytes "$edits/f.txt" edl4 f
 marks_are '2 -2' || fail "the failed file is not marked"
 click_on "$title" 'missing.txt'
 click_on "$title" '&Remove'
-wait_for "one row" test "$(rows | wc -l)" -eq 1
+wait_for "one row" row_count_is 1
 click_on "$title" '&Convert'
 wait_for "the closing box" shows Status '1 converted'
 xdotool key Return
