@@ -19,6 +19,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             if (command.answer != SkipAnswer::AskTerminal && command.answer != answer)
                 return {std::nullopt, "--yes and --no cannot be used together"};
             command.answer = answer;
+        } else if (argument == "-v" || argument == "--verbose") {
+            command.verbose = true;
         } else if (argument == "--check") {
             check = true;
         } else if (argument == "-h" || argument == "--help") {

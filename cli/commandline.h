@@ -15,10 +15,12 @@ struct CommandLine {
 
     Action action = Action::Convert;
     SkipAnswer answer = SkipAnswer::AskTerminal;
+    bool verbose = false; // tell what became of each file
     std::vector<std::filesystem::path> files;
 };
 
-inline constexpr const char* UsageLine = "Usage: tarnivo-cli [-y|--yes] [-n|--no] [--check] FILE...";
+inline constexpr const char* UsageLine = "Usage: tarnivo-cli [-y|--yes] [-n|--no] [-v|--verbose] [--check] FILE...\n"
+                                         "       tarnivo-cli -h|--help|--version";
 
 struct ParsedCommandLine {
     std::optional<CommandLine> commandLine;

@@ -1,14 +1,16 @@
 #include "consolequestions.h"
 
+#include "pathtext.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 namespace tarnivo {
 
-ConsoleQuestions::ConsoleQuestions(SkipAnswer answer, bool terminal, std::istream& input,
+ConsoleQuestions::ConsoleQuestions(const CommandLine& command, bool terminal, std::istream& input,
                                    std::ostream& output, std::ostream& errors)
-    : answer_(answer), terminal_(terminal), input_(input), output_(output), errors_(errors)
+    : command_(command), terminal_(terminal), input_(input), output_(output), errors_(errors)
 {
 }
 
@@ -16,11 +18,11 @@ ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file
 {
     errors_ << skipFileQuestion(file);
     bool yes = false;
-    if (answer_ == SkipAnswer::AskTerminal && terminal_) {
+    if (command_.answer == SkipAnswer::AskTerminal && terminal_) {
         errors_ << " [y/N] " << std::flush;
         yes = readYes();
     } else {
-        yes = answer_ == SkipAnswer::Yes;
+        yes = command_.answer == SkipAnswer::Yes;
         errors_ << (yes ? " yes" : " no") << '\n';
     }
     return yes ? ConversionResult::Skip : ConversionResult::Stop;
@@ -29,6 +31,12 @@ ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file
 void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 {
     output_ << ConversionDoneText << std::endl;
+}
+
+void ConsoleQuestions::FileFinished(std::size_t index, const FileOutcome& outcome)
+{
+    if (command_.verbose)
+        output_ << pathText(command_.files[index]) << ": " << outcomeText(outcome) << '\n';
 }
 
 bool ConsoleQuestions::readYes()

@@ -5,7 +5,6 @@
 #include "errorreport.h"
 #include "fileerror.h"
 #include "pathtext.h"
-#include "platformfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,10 +29,11 @@ constexpr const char* HelpText =
     "the question whether to skip it and go on is asked on the terminal, and answered No when\n"
     "there is none.\n"
     "\n"
-    "  -y, --yes    skip every file that is not a version 4 EDL, without asking\n"
-    "  -n, --no     stop at the first file that is not a version 4 EDL, without asking\n"
-    "      --check  only tell, for each file, whether it is a version 4 EDL; write nothing\n"
-    "  -h, --help   show this help\n"
+    "  -y, --yes      skip every file that is not a version 4 EDL, without asking\n"
+    "  -n, --no       stop at the first file that is not a version 4 EDL, without asking\n"
+    "  -v, --verbose  tell, one line per file, what became of it\n"
+    "      --check    only tell, for each file, whether it is a version 4 EDL; write nothing\n"
+    "  -h, --help     show this help\n"
     "      --version  show the version\n"
     "\n"
     "Exit status: 0 done; 1 a file could not be read or written; 2 wrong usage;\n"
@@ -77,7 +77,7 @@ int checkFiles(const std::vector<std::filesystem::path>& files)
 
 int convertFiles(const CommandLine& command)
 {
-    ConsoleQuestions answers(command.answer, standardInputIsTerminal(), std::cin, std::cout, std::cerr);
+    ConsoleQuestions answers(command, standardInputIsTerminal(), std::cin, std::cout, std::cerr);
     try {
         return RunConversion(command.files, answers) == ConversionResult::Stop ? NotConverted : Success;
     } catch (const FileError& error) {
@@ -115,7 +115,6 @@ int run(const std::vector<std::string>& arguments)
     case CommandLine::Action::Convert:
         break;
     }
-    handleTerminationSignals();
     return withOutputChecked(convertFiles(command));
 }
 

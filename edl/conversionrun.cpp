@@ -26,6 +26,7 @@ public:
     ConversionRun(RunQuestions& questions, std::stop_token cancel)
         : questions_(questions), cancel_(std::move(cancel)), limit_(pendingLimit())
     {
+        handleTerminationSignals();
     }
 
     ConversionResult ConvertFile(std::size_t index, const std::filesystem::path& file)
@@ -58,11 +59,17 @@ public:
             replacements.push_back(std::move(waiting.replacement));
         std::size_t placed = 0;
         try {
-            FileReplacement::commitAll(replacements, [&](std::size_t i) {
-                placed = i + 1;
-                ++counts_.converted;
-                questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted});
-            });
+            try {
+                FileReplacement::commitAll(replacements, [&](std::size_t i) {
+                    placed = i + 1;
+                    ++counts_.converted;
+                    questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted});
+                });
+            } catch (const std::bad_alloc&) {
+                if (placed == batch.size())
+                    return; // every file is in place
+                throw cannotWrite(batch[placed].file, "Not enough memory");
+            }
         } catch (const FileError& error) {
             failedWhileCommitting_ = true;
             report(batch[placed].index, error);
@@ -75,6 +82,7 @@ public:
 private:
     struct Pending {
         std::size_t index;
+        std::filesystem::path file;
         FileIdentity identity;
         std::unique_ptr<FileReplacement> replacement;
     };
@@ -114,6 +122,9 @@ private:
         const std::uint64_t size = input->size();
         const auto carryOn = [&](std::uint64_t converted) {
             questions_.FileProgress(index, converted, size);
+            // Files converted before this one need not wait for all of it.
+            if (!pending_.empty() && Clock::now() - firstPending_ >= maxPendingTime)
+                commitPending();
             return !cancel_.stop_requested();
         };
         std::unique_ptr<FileReplacement> replacement = withDescriptors([&] { return writeEdl5Replacement(*input, carryOn); });
@@ -121,7 +132,7 @@ private:
             return cancelled(index);
         if (pending_.empty())
             firstPending_ = Clock::now();
-        pending_.push_back({index, input->identity(), std::move(replacement)});
+        pending_.push_back({index, file, input->identity(), std::move(replacement)});
         pendingBytes_ += size;
         input.reset();
         if (pending_.size() >= limit_ || pendingBytes_ >= maxPendingBytes || Clock::now() - firstPending_ >= maxPendingTime)

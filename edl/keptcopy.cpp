@@ -70,11 +70,20 @@ KeptCopy KeptCopy::make(const std::filesystem::path& original, int from, std::ui
     KeptCopy copy;
     copy.size_ = size;
     copy.folder_ = openKeptCopiesFolder();
+    // The copy is named once it is whole and on disk, where the file system allows, so that a
+    // copy that can be found is a whole one.
+    bool named = false;
     if (copy.folder_)
+        copy.file_ = createUnnamed(copy.folder_.get());
+    if (copy.folder_ && !copy.file_ && errno == EOPNOTSUPP) {
         copy.file_ = createTemporary(copy.folder_.get(), copy.name_, copyNamePrefix(original));
+        named = true;
+    }
     if (!copy.file_)
         throw cannotWrite(original, cannotKeepCopy(errno));
-    if (!copyBytes(from, copy.file_.get(), size) || ::fsync(copy.file_.get()) != 0 || ::fsync(copy.folder_.get()) != 0) {
+    if (!copyBytes(from, copy.file_.get(), size) || ::fsync(copy.file_.get()) != 0 ||
+        (!named && !nameUnnamed(copy.file_.get(), copy.folder_.get(), copyNamePrefix(original), copy.name_)) ||
+        ::fsync(copy.folder_.get()) != 0) {
         const int error = errno;
         copy.remove();
         throw cannotWrite(original, cannotKeepCopy(error));
@@ -105,8 +114,8 @@ Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
     Descriptor folder = openKeptCopiesFolder();
     if (!folder)
         throw cannotCreate(original, cannotKeepCopy(errno));
-    Descriptor file(::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!file && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    Descriptor file = createUnnamed(folder.get());
+    if (!file && errno == EOPNOTSUPP) {
         std::string name;
         file = createTemporary(folder.get(), name);
         if (file)

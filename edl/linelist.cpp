@@ -15,7 +15,7 @@ std::size_t find(std::string_view bytes, std::size_t from, char wanted)
 
 } // namespace
 
-LineList::LineList(std::string_view bytes, bool lastLineOpen) : bytes_(bytes)
+LineList::LineList(std::string_view bytes, bool lastLineOpen, std::size_t maxLines) : bytes_(bytes)
 {
     // Keep the next CR and the next LF at hand, so that each byte is searched for at most once
     // whichever breaks the file uses.
@@ -23,7 +23,7 @@ LineList::LineList(std::string_view bytes, bool lastLineOpen) : bytes_(bytes)
     std::size_t nextCr = find(bytes_, 0, '\r');
     std::size_t nextLf = find(bytes_, 0, '\n');
     std::size_t pos = 0;
-    while (pos < end) {
+    while (pos < end && lines_.size() < maxLines) {
         if (nextCr < pos)
             nextCr = find(bytes_, pos, '\r');
         if (nextLf < pos)
@@ -35,6 +35,10 @@ LineList::LineList(std::string_view bytes, bool lastLineOpen) : bytes_(bytes)
             ++pos;
         if (pos < end && bytes_[pos] == '\n')
             ++pos;
+    }
+    if (pos < end) {
+        bytes_ = bytes_.substr(0, pos);
+        lastLineOpen = false;
     }
     lastLineOpen_ = lastLineOpen && !lines_.empty();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,9 +19,14 @@ public:
     // Splits bytes into lines. CR LF, a lone CR and a lone LF each end a line (so LF CR ends two);
     // a last line needs no break, and a break at the very end begins no new line. When
     // `lastLineOpen`, the bytes are part of a file and their last line goes on in the next part:
-    // it is not closed, so it takes no text at its end and no break. The bytes must outlive the
+    // it is not closed, so it takes no text at its end and no break. No more than `maxLines` lines
+    // are taken; byteCount() tells how many of the bytes they hold. The bytes must outlive the
     // list.
-    explicit LineList(std::string_view bytes, bool lastLineOpen = false);
+    explicit LineList(std::string_view bytes, bool lastLineOpen = false,
+                      std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+
+    // How many of the bytes the lines hold, their breaks included.
+    std::size_t byteCount() const { return bytes_.size(); }
 
     bool empty() const { return lines_.empty(); }
     std::size_t size() const { return lines_.size(); }

@@ -7,7 +7,8 @@
 
 namespace tarnivo {
 
-LineReader::LineReader(InputFile& file, std::size_t partSize) : file_(file), partSize_(partSize)
+LineReader::LineReader(InputFile& file, std::size_t partSize, std::size_t maxLines)
+    : file_(file), partSize_(partSize), maxLines_(maxLines)
 {
 }
 
@@ -17,44 +18,53 @@ LineList LineReader::next()
     std::size_t used = carriedEnd_ - carriedBegin_;
     std::memmove(buffer_.data(), buffer_.data() + carriedBegin_, used);
     carriedBegin_ = carriedEnd_ = 0;
-    for (;;) {
+    // Bytes carried after a part cut short by its number of lines may hold breaks; bytes carried
+    // otherwise hold none.
+    std::size_t searchFrom = carriedBreaks_ ? 0 : used;
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    for (bool ended = false;;) {
+        const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(searchFrom);
+        const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(used);
+        const auto lastBreak = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), isBreak);
+        if (lastBreak.base() != begin || ended)
+            return handOut(ended ? used : static_cast<std::size_t>(lastBreak.base() - buffer_.begin()), used);
+        // A line longer than a part goes out in pieces, so that no line is ever held whole. Its
+        // last byte stays behind, so that the line still ends in a part of its own when the file
+        // ends with it.
+        if (used >= partSize_ && used > 1) {
+            carriedBegin_ = used - 1;
+            carriedEnd_ = used;
+            carriedBreaks_ = false;
+            return LineList(std::string_view(buffer_.data(), used - 1), true);
+        }
+
         if (buffer_.size() < used + partSize_)
             buffer_.resize(used + partSize_);
-        const std::size_t searchFrom = used;
+        searchFrom = used;
         std::size_t count = file_.readAt(offset_, buffer_.data() + used, partSize_);
         offset_ += count;
-        if (count == 0)
-            return LineList(std::string_view(buffer_.data(), used));
+        ended = count == 0;
         char* fresh = buffer_.data() + used;
-        if (skipLeadingLf_) {
+        if (skipLeadingLf_ && count > 0) {
             skipLeadingLf_ = false;
             if (fresh[0] == '\n')
                 std::memmove(fresh, fresh + 1, --count);
         }
         used += count;
-
-        // Only the new bytes can hold a break: those before them had none.
-        const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(searchFrom);
-        const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(used);
-        const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-        const auto lastBreak = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), isBreak);
-        if (lastBreak.base() == begin) {
-            // A line longer than a part goes out in pieces, so that no line is ever held whole. Its
-            // last byte stays behind, so that the line still ends in a part of its own when the
-            // file ends with it.
-            if (used >= partSize_ && used > 1) {
-                carriedBegin_ = used - 1;
-                carriedEnd_ = used;
-                return LineList(std::string_view(buffer_.data(), used - 1), true);
-            }
-            continue;
-        }
-        const std::size_t lineEnd = static_cast<std::size_t>(lastBreak.base() - buffer_.begin());
-        carriedBegin_ = lineEnd;
-        carriedEnd_ = used;
-        skipLeadingLf_ = lineEnd == used && buffer_[lineEnd - 1] == '\r';
-        return LineList(std::string_view(buffer_.data(), lineEnd));
     }
+}
+
+// Hands out the lines before `end`, as many as a part may hold, and carries the rest of the `used`
+// bytes into the next part.
+LineList LineReader::handOut(std::size_t end, std::size_t used)
+{
+    LineList lines(std::string_view(buffer_.data(), end), false, maxLines_);
+    carriedBegin_ = lines.byteCount();
+    carriedEnd_ = used;
+    carriedBreaks_ = carriedBegin_ < end;
+    // A CR that ends the part may be the first half of a CR LF whose LF comes with the next read.
+    skipLeadingLf_ = !carriedBreaks_ && end == used && end > 0 && buffer_[end - 1] == '\r';
+    return lines;
 }
 
 } // namespace tarnivo

@@ -12,12 +12,16 @@ class InputFile;
 // Reads a file's lines a part at a time, so that a file of any size is converted in little
 // memory. A part ends after a line's break where it can: a line that crosses the end of a read is
 // carried into the next part, and so is an LF that completes a CR LF break split between two
-// reads. A line longer than a part is handed out in pieces, all but the last of them open.
+// reads. A line longer than a part is handed out in pieces, all but the last of them open, and a
+// part holds a bounded number of lines however short they are.
 class LineReader {
 public:
     static constexpr std::size_t DefaultPartSize = 1 << 20;
+    // Each line costs the list a few words, so a part of nothing but breaks would otherwise cost
+    // many times its size.
+    static constexpr std::size_t DefaultMaxLines = 1 << 16;
 
-    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize);
+    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize, std::size_t maxLines = DefaultMaxLines);
 
     // The next lines of the file, valid until the next call; an empty list once the file is done.
     LineList next();
@@ -26,13 +30,17 @@ public:
     std::uint64_t offset() const { return offset_ - (carriedEnd_ - carriedBegin_); }
 
 private:
+    LineList handOut(std::size_t end, std::size_t used);
+
     InputFile& file_;
     std::size_t partSize_;
+    std::size_t maxLines_;
     std::uint64_t offset_ = 0; // read so far
     // Read bytes; the part handed out last ends where the carried bytes begin.
     std::string buffer_;
     std::size_t carriedBegin_ = 0;
     std::size_t carriedEnd_ = 0;
+    bool carriedBreaks_ = false;
     bool skipLeadingLf_ = false;
 };
 

@@ -105,10 +105,11 @@ private:
 // process holds already: each waiting file holds some.
 std::size_t pendingLimit();
 
-// Ends the process tidily on SIGINT, SIGTERM and SIGHUP: the temporary files of a run are removed
-// and the process then ends as the signal would have ended it (a second signal ends it at once);
-// a file being rewritten in place is finished first. A write beyond the file size limit fails
-// as a write error rather than ending the process. Does nothing on systems without signals.
+// Ends the process tidily on SIGINT, SIGTERM, SIGHUP and SIGQUIT: the temporary files of runs are
+// removed and the process then ends as the signal would have ended it, once a file being
+// rewritten in place is finished. A write beyond the file size limit fails as a write error
+// rather than ending the process. Installed once, by the first run; does nothing on systems
+// without signals.
 void handleTerminationSignals();
 
 // Where the copies of originals rewritten in place are kept while they are rewritten, and left

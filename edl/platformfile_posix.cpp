@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -95,9 +97,34 @@ bool copyAttribute(int from, int to, const std::string& name)
     return length >= 0 && ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) == 0;
 }
 
+// Gives the new file the original's inode flags that a user may set (no dump, no access time, ...)
+// and its project. False when they cannot be given; true where the file system has neither.
+bool copyInodeFlags(int from, int to)
+{
+    constexpr int userFlags = (FS_FL_USER_MODIFIABLE | FS_NOCOW_FL) & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+    int wanted = 0, flags = 0;
+    if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0)
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    if ((flags & userFlags) != (wanted & userFlags)) {
+        flags = (flags & ~userFlags) | (wanted & userFlags);
+        int given = 0;
+        if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0 || ::ioctl(to, FS_IOC_GETFLAGS, &given) != 0 || given != flags)
+            return false;
+    }
+    fsxattr wantedProject{}, project{};
+    if (::ioctl(from, FS_IOC_FSGETXATTR, &wantedProject) != 0 || ::ioctl(to, FS_IOC_FSGETXATTR, &project) != 0)
+        return true;
+    if (project.fsx_projid == wantedProject.fsx_projid)
+        return true;
+    project.fsx_projid = wantedProject.fsx_projid;
+    return ::ioctl(to, FS_IOC_FSSETXATTR, &project) == 0;
+}
+
 // Gives the new file what the original has beyond its content: owner and group, permission bits,
-// and extended attributes, the access control list among them, and nothing that the folder gave
-// it instead (a default access control list). False when any of it cannot be.
+// extended attributes, the access control list among them, and nothing that the folder gave it
+// instead (a default access control list), and inode flags. False when any of it cannot be.
 bool copyAttributes(int from, int to, const struct stat& status)
 {
     const auto wanted = attributeNames(from);
@@ -112,7 +139,15 @@ bool copyAttributes(int from, int to, const struct stat& status)
     // access control list, so that the list's mask is the one that stays.
     if (::fchown(to, status.st_uid, status.st_gid) != 0 || ::fchmod(to, status.st_mode & 07777) != 0)
         return false;
-    return std::all_of(wanted->begin(), wanted->end(), [&](const std::string& name) { return copyAttribute(from, to, name); });
+    return std::all_of(wanted->begin(), wanted->end(), [&](const std::string& name) { return copyAttribute(from, to, name); }) &&
+           copyInodeFlags(from, to);
+}
+
+// A folder in which names can be added but never removed or replaced.
+bool isAppendOnly(const Folder& folder)
+{
+    int flags = 0;
+    return folder.syncable && ::ioctl(folder.descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
 }
 
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
@@ -136,13 +171,14 @@ struct FileReplacement::Native {
     std::string name;
     struct stat original {};
     Descriptor content;
-    std::string temporaryName; // in the folder; empty when the content waits elsewhere unnamed
+    std::string temporaryName; // in the folder; empty while the content has no name
     TemporaryFileGuard guard;
     bool inPlace = false;
     std::uint64_t written = 0;
     std::uint64_t started = 0; // written bytes up to here are on their way to the disk
 
     void discard() noexcept;
+    bool nameContent();
     bool syncContent() noexcept;
     void putInPlace(const std::filesystem::path& path);
     void rewriteInPlace(const std::filesystem::path& path);
@@ -242,17 +278,23 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
             throw changedByAnotherProgram(path_);
     }
 
-    // A new file in place of one with several names would part it from its other names.
-    n.inPlace = n.original.st_nlink > 1;
+    // A new file in place of one with several names would part it from its other names; in a
+    // folder whose names cannot be replaced, it could not take the file's place.
+    n.inPlace = n.original.st_nlink > 1 || isAppendOnly(*n.folder);
     if (!n.inPlace) {
-        n.content = createTemporary(folder, n.temporaryName);
+        // The new content has no name until it is put in place, where the file system allows,
+        // so that a killed process leaves nothing of it.
+        n.content = createUnnamed(folder);
+        if (!n.content && errno == EOPNOTSUPP) {
+            n.content = createTemporary(folder, n.temporaryName);
+            if (n.content)
+                n.guard = TemporaryFileGuard(folder, n.temporaryName);
+        }
         if (!n.content && errno != EACCES && errno != EPERM && errno != EROFS) {
             if (errno == EMFILE || errno == ENFILE)
                 throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
             throw cannotCreate(path_, reasonOf(errno));
         }
-        if (n.content)
-            n.guard = TemporaryFileGuard(folder, n.temporaryName);
         n.inPlace = !n.content || !copyAttributes(input.file.get(), n.content.get(), n.original);
     }
     if (n.inPlace) {
@@ -299,16 +341,34 @@ bool FileReplacement::Native::syncContent() noexcept
     return inPlace || ::fsync(content.get()) == 0;
 }
 
+// Gives unnamed content a name beside the file, just before it takes the file's place. False
+// when it cannot have one; it is then written over the file instead.
+bool FileReplacement::Native::nameContent()
+{
+    if (!nameUnnamed(content.get(), folder->descriptor.get(), ".tarnivo-", temporaryName))
+        return false;
+    guard = TemporaryFileGuard(folder->descriptor.get(), temporaryName);
+    return true;
+}
+
 void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 {
     if (inPlace) {
         rewriteInPlace(path);
         return;
     }
-    observePlacement(PlacementStep::BeforeCheck, path);
     const int at = folder->descriptor.get();
+    if (temporaryName.empty() && !nameContent()) {
+        inPlace = true;
+        rewriteInPlace(path);
+        return;
+    }
+    observePlacement(PlacementStep::BeforeCheck, path);
     struct stat now;
-    if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !isUnchanged(now, original))
+    const bool found = ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT)
+        throw cannotWrite(path, reasonOf(errno));
+    if (!found || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
         temporaryName.clear();
@@ -332,7 +392,9 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
     struct stat now;
     if (!target && errno != ENOENT && errno != ELOOP)
         throw cannotWrite(path, reasonOf(errno));
-    if (!target || ::fstat(target.get(), &now) != 0 || !isUnchanged(now, original))
+    if (target && ::fstat(target.get(), &now) != 0)
+        throw cannotWrite(path, reasonOf(errno));
+    if (!target || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
 
     KeptCopy copy = KeptCopy::make(path, target.get(), static_cast<std::uint64_t>(original.st_size));
@@ -340,10 +402,13 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
         copy.remove();
         throw changedByAnotherProgram(path);
     }
-    // With the new size reserved first, a full disk stops the rewrite before any byte changes.
-    if (::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written)) != 0 && errno == ENOSPC) {
+    // With the new size reserved first, a full disk or quota stops the rewrite before any byte
+    // changes.
+    if (::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        const int error = errno;
         copy.remove();
-        throw cannotWrite(path, reasonOf(ENOSPC));
+        throw cannotWrite(path, reasonOf(error));
     }
     CriticalSection rewriting;
     int error = 0;

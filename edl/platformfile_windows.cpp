@@ -174,11 +174,11 @@ bool isMissing(DWORD error)
 }
 
 // Opens the file a name leads to now, without following a link that took its place, to see
-// whether it is still the file that was read.
-Handle openToCheck(const std::filesystem::path& file, DWORD access)
+// whether it is still the file that was read; `share` says what others may do meanwhile.
+Handle openToCheck(const std::filesystem::path& file, DWORD access, DWORD share)
 {
-    return Handle(::CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return Handle(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 std::string cannotKeepCopy(DWORD error)
@@ -221,6 +221,7 @@ struct FileReplacement::Native {
 
     void discard() noexcept;
     void putInPlace(const std::filesystem::path& path);
+    void recoverFromFailedReplace(const std::filesystem::path& path);
     void rewriteInPlace(const std::filesystem::path& path);
 };
 
@@ -365,7 +366,7 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     {
         // Opening the file for writing is the check the system answers exactly: one that another
         // program holds, one the user may not write. It changes nothing.
-        const Handle now = openToCheck(target, GENERIC_WRITE);
+        const Handle now = openToCheck(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (!now && isMissing(::GetLastError()))
             throw changedByAnotherProgram(path);
         if (!now)
@@ -377,9 +378,25 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     // The original's security and creation time pass to the new content; its attributes are set
     // again since not every Windows layer passes them on.
     if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        throw cannotWrite(path, lastReason());
+        recoverFromFailedReplace(path);
     committed = true;
     ::SetFileAttributesW(target.c_str(), original.dwFileAttributes);
+}
+
+// ReplaceFile can fail after the original has gone from its name, the new content still beside
+// it: the new content then takes the name by a plain move, or, failing that, stays where it is and
+// the error names it. When the original is still in place, the new content is simply discarded.
+void FileReplacement::Native::recoverFromFailedReplace(const std::filesystem::path& path)
+{
+    const DWORD error = ::GetLastError();
+    const std::string reason = reasonOf(error);
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !isMissing(::GetLastError()))
+        throw cannotWrite(path, reason);
+    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return;
+    const std::string kept = pathText(temporary);
+    temporary.clear(); // it holds the only copy now
+    throw cannotWrite(path, reason + "; its converted content is kept in " + kept);
 }
 
 // Rewrites the file itself, keeping a durable copy of its original content until the new content
@@ -388,7 +405,8 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
 {
     observePlacement(PlacementStep::BeforeCheck, path);
-    const Handle file = openToCheck(target, GENERIC_READ | GENERIC_WRITE);
+    // No other program may write or remove the file while it is rewritten.
+    const Handle file = openToCheck(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
     if (!file && isMissing(::GetLastError()))
         throw changedByAnotherProgram(path);
     if (!file)

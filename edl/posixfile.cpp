@@ -96,21 +96,53 @@ bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>
     return true;
 }
 
-Descriptor createTemporary(int folder, std::string& name, const std::string& prefix)
+bool randomName(const std::string& prefix, std::string& name)
 {
     constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return false;
+    name = prefix;
+    for (unsigned char byte : random)
+        name += letters[byte % (sizeof letters - 1)];
+    return true;
+}
+
+Descriptor createTemporary(int folder, std::string& name, const std::string& prefix)
+{
     for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned char random[12];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        if (!randomName(prefix, name))
             return Descriptor();
-        name = prefix;
-        for (unsigned char byte : random)
-            name += letters[byte % (sizeof letters - 1)];
         Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file || errno != EEXIST)
             return file;
     }
     return Descriptor();
+}
+
+Descriptor createUnnamed(int folder)
+{
+    Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file && (errno == EISDIR || errno == EINVAL))
+        errno = EOPNOTSUPP; // what older kernels say for "no such files here"
+    return file;
+}
+
+bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name)
+{
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(file);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate;
+        if (!randomName(prefix, candidate))
+            return false;
+        if (::linkat(AT_FDCWD, unnamed.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 std::size_t openDescriptorCount()

@@ -38,9 +38,21 @@ bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t 
 // once the first part is written. False, with errno set, on failure.
 bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>& afterFirstPart = {});
 
+// `prefix` followed by letters nobody can guess, in `name`. False when the system gives no
+// randomness.
+bool randomName(const std::string& prefix, std::string& name);
+
 // A new file in `folder` under a name nobody can guess, only if no file has that name; the name is
 // put in `name`. An invalid descriptor, with errno set, when it cannot be made.
 Descriptor createTemporary(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
+
+// A new file in `folder` that no name leads to, gone with its last descriptor unless it is named
+// with nameUnnamed. An invalid descriptor, with errno set, when it cannot be made, among others
+// where the file system has no such files (EOPNOTSUPP).
+Descriptor createUnnamed(int folder);
+// Gives an unnamed file a name nobody can guess, beginning with `prefix`, in `folder`, and puts
+// it in `name`. False, with errno set and `name` as it was, when it cannot have one.
+bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name);
 
 // How many file descriptors this process holds open.
 std::size_t openDescriptorCount();

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <signal.h>
 #include <unistd.h>
 
 namespace tarnivo {
@@ -26,7 +28,7 @@ struct Slot {
 constexpr int slotCount = 1024;
 std::array<Slot, slotCount> slots;
 
-constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::atomic<int> criticalDepth{0};
 std::atomic<int> deferredSignal{0};
 
@@ -41,7 +43,8 @@ void removeTemporaryFiles() noexcept
 [[noreturn]] void endAsSignalled(int signal) noexcept
 {
     removeTemporaryFiles();
-    std::signal(signal, SIG_DFL);
+    for (int each : terminationSignals)
+        std::signal(each, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
@@ -50,13 +53,13 @@ void removeTemporaryFiles() noexcept
     ::_exit(128 + signal);
 }
 
+// A file half rewritten in place is worse than any wait: while one is rewritten, every
+// termination signal waits for the rewrite to end (SIGKILL still ends the process at once).
 void onTerminationSignal(int signal)
 {
-    // Every handler is reset on the first signal, so that a second one ends the process at once.
-    for (int each : terminationSignals)
-        std::signal(each, SIG_DFL);
     if (criticalDepth.load() > 0) {
-        deferredSignal.store(signal);
+        int none = 0;
+        deferredSignal.compare_exchange_strong(none, signal);
         return;
     }
     endAsSignalled(signal);
@@ -122,17 +125,20 @@ CriticalSection::~CriticalSection()
 
 void handleTerminationSignals()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
-    for (int signal : terminationSignals) {
-        struct sigaction action {};
-        // A signal that the process was started to ignore (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
-            continue;
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(signal, &action, nullptr);
-    }
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        for (int signal : terminationSignals) {
+            struct sigaction action {};
+            // A signal that the process was started to ignore (nohup) stays ignored.
+            if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+                continue;
+            action.sa_handler = onTerminationSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
 }
 
 } // namespace tarnivo

@@ -23,8 +23,8 @@ private:
     int slot_ = -1;
 };
 
-// While one lasts, a termination signal waits: the process ends as the signal asks once the
-// section is left, unless a second signal comes first.
+// While one lasts, termination signals wait: the process ends as the first one asks once the
+// section is left.
 class CriticalSection {
 public:
     CriticalSection();

@@ -65,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // The first byte picks the part size; the rest is the file. Inputs that begin with the
-    // version 4 header are the interesting ones, so one byte value puts it in front.
+    // The first byte picks the part size and the most lines a part holds; the rest is the file.
+    // Inputs that begin with the version 4 header are the interesting ones, so one byte value puts
+    // it in front.
     const std::size_t partSize = 1 + data[0] % 16;
+    const std::size_t maxLines = 1 + (data[0] / 16) % 8;
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] >= 128)
         bytes = std::string(Edl4Header) + bytes;
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc) << bytes;
     InputFile file(scratchFile());
-    LineReader reader(file, partSize);
+    LineReader reader(file, partSize, maxLines);
     std::string written;
     writeEdl5(
         reader,

@@ -1,17 +1,23 @@
 #include "Unit1.h"
 
 #include "centralerrorreport.h"
+#include "progresswindow.h"
 #include "ui_Unit1.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -34,10 +40,49 @@ std::filesystem::path filePath(const QString& fileName)
 #endif
 }
 
+QString fileText(const std::filesystem::path& file)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(file.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(file.native()));
+#endif
+}
+
 bool holdsLocalFiles(const QMimeData* data)
 {
     const QList<QUrl> urls = data->urls();
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QStyle::StandardPixmap markOf(FileOutcome::Kind kind)
+{
+    switch (kind) {
+    case FileOutcome::Kind::Converted:
+        return QStyle::SP_DialogApplyButton;
+    case FileOutcome::Kind::Skipped:
+        return QStyle::SP_MessageBoxInformation;
+    case FileOutcome::Kind::Stopped:
+        return QStyle::SP_MessageBoxWarning;
+    case FileOutcome::Kind::Cancelled:
+        return QStyle::SP_DialogCancelButton;
+    case FileOutcome::Kind::Failed:
+        break;
+    }
+    return QStyle::SP_MessageBoxCritical;
+}
+
+// A message box sizes itself to its text alone, so a short text leaves too little room for a
+// window manager to show the caption beside its own buttons.
+void leaveRoomForCaption(QMessageBox& box)
+{
+    constexpr int windowManagerButtons = 160;
+    auto* layout = qobject_cast<QGridLayout*>(box.layout());
+    if (!layout)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + windowManagerButtons;
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                    layout->columnCount());
 }
 
 } // namespace
@@ -64,6 +109,21 @@ void TForm1::FormCreate()
     // "*" rather than "*.*": on these systems a name need not hold a dot.
     OpenDialog1->setNameFilters({QStringLiteral("Vegas EDL files (*.txt)"), QStringLiteral("All files (*)")});
     OpenDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    // Nothing is kept from one start to the next: the first Add starts at home, later ones where
+    // the last one ended.
+    OpenDialog1->setDirectory(QDir::home());
+    // Wide enough to read each file's size, type and date beside its name, which takes the rest.
+    OpenDialog1->resize(760, 460);
+    if (auto* details = OpenDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+
+    for (const auto kind : {FileOutcome::Kind::Converted, FileOutcome::Kind::Skipped, FileOutcome::Kind::Stopped,
+                            FileOutcome::Kind::Failed, FileOutcome::Kind::Cancelled})
+        marks_.at(static_cast<std::size_t>(kind)) = style()->standardIcon(markOf(kind));
+    progress_ = new ProgressWindow(run_, this);
+    connect(&run_, &ConversionThread::ended, this, &TForm1::runEnded);
 
     ui->StringGrid1->setCurrentCell(0, 0);
     // The grid's client area also narrows when its scroll bar appears.
@@ -72,6 +132,8 @@ void TForm1::FormCreate()
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->actionRemove, &QAction::triggered, this, &TForm1::Button2Click);
+    connect(ui->actionRemoveAll, &QAction::triggered, this, &TForm1::actionRemoveAllTriggered);
 
     if (const QScreen* shown = screen())
         move(shown->availableGeometry().center() - rect().center());
@@ -97,24 +159,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::AddFile(const QString& fileName)
 {
-    const QString folded = fileName.toCaseFolded();
-    if (fileName.isEmpty() || foldedEntries_.contains(folded))
+    if (run_.running() || !files_.add(filePath(fileName)))
         return;
+    clearMarks();
     QTableWidget* grid = ui->StringGrid1;
-    int row = grid->rowCount();
-    if (row == 1 && entry(0).isEmpty())
-        row = 0;
-    else
-        grid->setRowCount(row + 1);
-    grid->setItem(row, 0, new QTableWidgetItem(fileName));
-    foldedEntries_.insert(folded);
+    const int row = static_cast<int>(files_.rowCount()) - 1;
+    grid->setRowCount(row + 1);
+    auto* item = new QTableWidgetItem(fileText(files_.entry(row)));
+    item->setToolTip(item->text());
+    grid->setItem(row, 0, item);
     FormResize();
 }
 
 void TForm1::Button1Click()
 {
     reportErrors([this] {
-        if (OpenDialog1->exec() != QDialog::Accepted)
+        if (run_.running() || OpenDialog1->exec() != QDialog::Accepted)
             return;
         for (const QString& file : OpenDialog1->selectedFiles())
             AddFile(QDir::toNativeSeparators(file));
@@ -124,22 +184,68 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     reportErrors([this] {
+        if (run_.running() || files_.empty())
+            return;
         QTableWidget* grid = ui->StringGrid1;
         const int current = std::max(grid->currentRow(), 0);
-        foldedEntries_.remove(entry(current).toCaseFolded());
-        if (grid->rowCount() == 1) {
+        const int next = static_cast<int>(files_.remove(current));
+        clearMarks();
+        if (files_.empty()) {
             grid->setItem(0, 0, new QTableWidgetItem);
             return;
         }
         grid->removeRow(current);
-        grid->setCurrentCell(std::min(current, grid->rowCount() - 1), 0);
+        grid->setCurrentCell(next, 0);
+        FormResize();
+    });
+}
+
+void TForm1::actionRemoveAllTriggered()
+{
+    reportErrors([this] {
+        if (run_.running())
+            return;
+        files_.clear();
+        marked_ = false;
+        QTableWidget* grid = ui->StringGrid1;
+        grid->setRowCount(1);
+        grid->setItem(0, 0, new QTableWidgetItem);
+        grid->setCurrentCell(0, 0);
         FormResize();
     });
 }
 
 void TForm1::Button3Click()
 {
-    reportErrors([this] { RunConversion(entries(), *this); });
+    reportErrors([this] {
+        if (run_.running() || files_.empty())
+            return;
+        clearMarks();
+        run_.start(files_.files());
+        progress_->follow();
+    });
+}
+
+void TForm1::runEnded()
+{
+    reportErrors([this] {
+        progress_->stopFollowing();
+        run_.finish();
+    });
+    if (closeWhenRunEnds_)
+        close();
+}
+
+// Closing ends a run as Cancel does; the window closes once the run has ended.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!run_.running()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    closeWhenRunEnds_ = true;
+    run_.cancel();
+    event->ignore();
 }
 
 void TForm1::Button4Click()
@@ -152,7 +258,7 @@ void TForm1::Button4Click()
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (holdsLocalFiles(event->mimeData()))
+    if (!run_.running() && holdsLocalFiles(event->mimeData()))
         event->acceptProposedAction();
 }
 
@@ -181,24 +287,23 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     (focused ? focused : ui->Button3)->click();
 }
 
-QString TForm1::entry(int row) const
+void TForm1::clearMarks()
 {
-    const QTableWidgetItem* item = ui->StringGrid1->item(row, 0);
-    return item ? item->text() : QString();
-}
-
-std::vector<std::filesystem::path> TForm1::entries() const
-{
-    std::vector<std::filesystem::path> files;
-    if (entry(0).isEmpty())
-        return files;
-    for (int row = 0; row < ui->StringGrid1->rowCount(); ++row)
-        files.push_back(filePath(entry(row)));
-    return files;
+    if (!marked_)
+        return;
+    marked_ = false;
+    QTableWidget* grid = ui->StringGrid1;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (QTableWidgetItem* item = grid->item(row, 0)) {
+            item->setIcon({});
+            item->setToolTip(item->text());
+        }
+    }
 }
 
 ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
 {
+    progress_->hide(); // until the answer: the question stands alone over the window
     QMessageBox box(QMessageBox::Warning, text(WarningCaption), text(skipFileQuestion(file)),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Only No stops the run: Escape and the box's close button skip the file, as Yes does.
@@ -208,10 +313,23 @@ ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
     return box.clickedButton() == box.button(QMessageBox::No) ? ConversionResult::Stop : ConversionResult::Skip;
 }
 
-void TForm1::ShowConversionDone(const RunCounts&)
+void TForm1::ShowConversionDone(const RunCounts& counts)
 {
+    progress_->stopFollowing();
     QMessageBox box(QMessageBox::NoIcon, text(StatusCaption), text(ConversionDoneText), QMessageBox::Ok, this);
+    box.setInformativeText(text(countsText(counts)));
+    leaveRoomForCaption(box);
     box.exec();
+}
+
+void TForm1::FileFinished(std::size_t index, const FileOutcome& outcome)
+{
+    QTableWidgetItem* item = ui->StringGrid1->item(static_cast<int>(index), 0);
+    if (!item)
+        return;
+    item->setIcon(marks_.at(static_cast<std::size_t>(outcome.kind)));
+    item->setToolTip(item->text() + '\n' + text(outcomeText(outcome)));
+    marked_ = true;
 }
 
 } // namespace tarnivo

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "conversionrun.h"
+#include "conversionthread.h"
+#include "filelist.h"
 
-#include <QSet>
+#include <QIcon>
 #include <QWidget>
 
-#include <filesystem>
+#include <array>
 #include <memory>
-#include <vector>
 
 class QDialog;
 class QFileDialog;
@@ -19,8 +20,11 @@ class TForm1;
 
 namespace tarnivo {
 
-// The main window: the list of files to convert, which is column 0 of its grid, and the
-// commands to add, remove and convert them.
+class ProgressWindow;
+
+// The main window: the list of files to convert, shown in its grid, and the commands to add,
+// remove and convert them. A run goes on beside the window, which marks each row with what
+// became of its file; the list cannot change until the run has ended.
 class TForm1 : public QWidget, private RunQuestions {
     Q_OBJECT
 
@@ -28,7 +32,7 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Adds a file at the end of the list, unless it is listed already in any letter case.
+    // Adds a file at the end of the list, unless the same file is listed already.
     void AddFile(const QString& fileName);
 
     // The window that About... shows.
@@ -39,6 +43,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -46,23 +51,30 @@ private slots:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void actionRemoveAllTriggered();
+    void runEnded();
 
 private:
     void FormCreate();
     void FormResize();
     void WMDropFiles(const QList<QUrl>& urls);
-
-    QString entry(int row) const;
-    std::vector<std::filesystem::path> entries() const;
+    void clearMarks();
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
     void ShowConversionDone(const RunCounts& counts) override;
+    void FileFinished(std::size_t index, const FileOutcome& outcome) override;
 
     std::unique_ptr<Ui::TForm1> ui;
     QFileDialog* OpenDialog1 = nullptr;
     QDialog* aboutWindow_ = nullptr;
-    // The entries in one letter case, so that a duplicate is found at once however long the list.
-    QSet<QString> foldedEntries_;
+    ProgressWindow* progress_ = nullptr;
+    FileList files_;
+    // By FileOutcome::Kind; looked up once, as a run may mark thousands of rows.
+    std::array<QIcon, 5> marks_;
+    bool marked_ = false;
+    bool closeWhenRunEnds_ = false;
+    // Last, so that a run still going on ends before anything it reports to is gone.
+    ConversionThread run_{*this};
 };
 
 } // namespace tarnivo

@@ -51,6 +51,9 @@ void TForm2::FormCreate()
     ui->Label3->setText(QStringLiteral("EMail: ") + QString::fromUtf8(maker::EmailAddress));
     ui->Label4->setText(QStringLiteral("ICQ: ") + QString::fromUtf8(maker::IcqNumber));
     ui->Label5->setText(QString::fromUtf8(AboutNote));
+    // The palette's own link colour, readable on a dark palette as on a light one.
+    for (QLabel* link : {ui->LabelWWW, ui->Label3, ui->Label4})
+        link->setForegroundRole(QPalette::Link);
 
     // Movement over a label or the button is that widget's alone: it must not reach the panel,
     // whose own movement clears the underlines.

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "errorreport.h"
+#include "fileerror.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +14,9 @@ void showErrorReport(const std::exception& error)
     const QString text = QString::fromLocal8Bit(errorReportText(error.what()));
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Why the system refused, beneath what failed.
+    if (const auto* fileError = dynamic_cast<const FileError*>(&error))
+        box.setInformativeText(QString::fromLocal8Bit(fileError->reason()));
     box.exec();
 }
 

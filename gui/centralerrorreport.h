@@ -7,7 +7,8 @@
 namespace tarnivo {
 
 // The central error report: shows an error's text, with a full stop added where the sentence
-// needs one, in a modal box captioned with the application's title. The program then goes on.
+// needs one, in a modal box captioned with the application's title, and beneath it the system's
+// reason for a file error. The program then goes on.
 void showErrorReport(const std::exception& error);
 
 // Runs an event handler, handing any error that escapes it to the central error report: Qt

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "centralerrorreport.h"
-#include "platformfile.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -27,7 +26,6 @@ void runMessageLoop()
 // The command line is not read.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    tarnivo::handleTerminationSignals();
     // The Open dialog and the shell's links need COM on this thread.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -103,6 +106,28 @@ TEST(Cli, FileErrorsEndWithTheReportedTextAndStatus1)
     EXPECT_EQ(runCli({missingDot}, folder).errors, "Cannot open file " + missingDot.string() + "\nNo such file or directory\n");
 }
 
+// One line per file for what became of it, in the words the window shows beside it.
+TEST(Cli, VerboseTellsWhatBecameOfEachFile)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other),
+               later = folder.file("c.txt", Version4);
+    const fs::path missing = folder.path() / "gone.txt";
+
+    const Result failed = runCli({"-v", "-y", edl, other, missing, later}, folder);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.output, edl.string() + ": Converted\n" + other.string() + ": Skipped: not a version 4 EDL\n" +
+                                 missing.string() + ": Cannot open file " + missing.string() +
+                                 ": No such file or directory\n");
+    EXPECT_EQ(readBytes(later), Version4);
+
+    const Result stopped = runCli({"--verbose", "--no", later, other, edl}, folder);
+    EXPECT_EQ(stopped.exitCode, 3);
+    EXPECT_EQ(stopped.output, later.string() + ": Converted\n" + other.string() + ": Stopped here: not a version 4 EDL\n");
+
+    EXPECT_EQ(runCli({"-y", later}, folder).output, "Conversion done\n"); // and without it, no such lines
+}
+
 TEST(Cli, CheckTellsEachFileAndWritesNothing)
 {
     TempFolder folder;
@@ -134,7 +159,20 @@ TEST(Cli, UsageHelpAndVersion)
     EXPECT_EQ(runCli({"--version"}, folder).output, "tarnivo-cli 1.0.0.0\n");
     const Result help = runCli({"--help"}, folder);
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("--check"), std::string::npos);
+    // Every option is listed, each one's description starting in the same column.
+    std::istringstream lines(help.output);
+    std::vector<std::string> options;
+    std::set<std::size_t> descriptionColumns;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) != 0 && line.rfind("      --", 0) != 0)
+            continue;
+        const std::size_t namesEnd = line.find("  ", line.find('-'));
+        options.push_back(line.substr(0, namesEnd));
+        descriptionColumns.insert(line.find_first_not_of(' ', namesEnd));
+    }
+    EXPECT_EQ(options, (std::vector<std::string>{"  -y, --yes", "  -n, --no", "  -v, --verbose", "      --check",
+                                                 "  -h, --help", "      --version"}));
+    EXPECT_EQ(descriptionColumns.size(), 1u);
 
     EXPECT_EQ(runCli({"--", "-y.txt"}, folder).exitCode, 0); // a name, relative to the current folder
     EXPECT_EQ(readBytes(dashed), Version5);
@@ -147,6 +185,38 @@ TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
     const Result result = runCli({"--check", edl}, folder, "/dev/full");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors, "tarnivo-cli: cannot write to standard output: No space left on device\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+// Running out of memory is a file error like any other, not an abort. The tool is one static
+// program that starts in about 2 MB of address space; a part of the file needs 1 MB more.
+TEST(Cli, RunningOutOfMemoryIsReported)
+{
+    if (addressSanitizer)
+        GTEST_SKIP() << "the address sanitizer needs far more address space than the limit allows";
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{2816 << 10, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const int output = open((folder.path() / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(output, 2);
+        execl(TARNIVO_CLI, TARNIVO_CLI, "-y", edl.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes(folder.path() / ".stderr"), "Cannot read file " + edl.string() + ".\nNot enough memory\n");
+    EXPECT_EQ(readBytes(edl), Version4);
 }
 
 // Beyond the file size limit a write fails like any other, rather than ending the tool unheard.

@@ -31,7 +31,9 @@ TEST(ConsoleQuestions, AnswersFromFlagsOrTheTerminal)
     for (const AnswerCase& c : cases) {
         std::istringstream input(c.typed);
         std::ostringstream output, errors;
-        ConsoleQuestions questions(c.answer, c.terminal, input, output, errors);
+        CommandLine command;
+        command.answer = c.answer;
+        ConsoleQuestions questions(command, c.terminal, input, output, errors);
         EXPECT_EQ(questions.AskSkipFile("/edits/notes.txt"), c.expected) << c.typed;
         EXPECT_EQ(errors.str(), "File /edits/notes.txt\nis not a valid Vegas 4 EDL file\nSkip this file and continue?" +
                                     c.shownAfterQuestion)

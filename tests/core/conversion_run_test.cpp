@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -60,6 +62,28 @@ TEST(ConversionRun, AFileListedTwiceIsConvertedThenAskedAbout)
     EXPECT_EQ(readBytes(file), Version5);
     EXPECT_EQ(questions.asked, (std::vector<fs::path>{file, link}));
     EXPECT_EQ(countsText(questions.shownCounts), "1 converted, 2 skipped");
+}
+
+// A converted file waits a moment to be put in place with others, but not for the whole of a
+// large file after it, in which time another program's change to it would end the run.
+TEST(ConversionRun, AConvertedFileDoesNotWaitForALargeOneAfterIt)
+{
+    TempFolder folder;
+    const auto small = folder.file("small.txt", Version4);
+    const auto large = folder.file("large.txt", edl4(std::vector<std::string>(60000, Rows[0])));
+    std::vector<std::string> smallSeen;
+    ScriptedQuestions questions;
+    questions.onProgress = [&](std::size_t index, std::uint64_t, std::uint64_t) {
+        if (index == 1 && smallSeen.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // as a slow disk would
+        if (index == 1)
+            smallSeen.push_back(readBytes(small));
+    };
+    RunConversion({small, large}, questions);
+
+    ASSERT_GE(smallSeen.size(), 3u);
+    EXPECT_EQ(smallSeen[0], Version4);
+    EXPECT_EQ(smallSeen[1], Version5);
 }
 
 // Cancelling ends the run as No would: files before stay converted, the one in work is left as

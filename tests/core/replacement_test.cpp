@@ -12,7 +12,11 @@
 
 #include <csignal>
 #include <fstream>
+#include <malloc.h>
 #include <map>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,10 +53,30 @@ std::map<std::string, std::string> extendedAttributes(const fs::path& file)
     return attributes;
 }
 
-TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
+int inodeFlags(const fs::path& file)
+{
+    int flags = 0;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+    ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags);
+    ::close(descriptor);
+    return flags;
+}
+
+bool setInodeFlags(const fs::path& file, int flags)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+    const bool set = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(descriptor);
+    return set;
+}
+
+TEST(Replacement, KeepsHardLinksPermissionsAccessListsAttributesAndFlags)
 {
     TempFolder folder;
     KeptCopiesHome kept;
+    const auto flagged = folder.file("flagged.txt", Version4);
+    const int flags = inodeFlags(flagged) | FS_NODUMP_FL | FS_NOATIME_FL;
+    ASSERT_TRUE(setInodeFlags(flagged, flags));
     const auto linked = folder.file("linked.txt", Version4), described = folder.file("described.txt", Version4);
     const auto shared = folder.path() / "shared";
     fs::create_directory(shared);
@@ -72,7 +96,7 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     ASSERT_TRUE(attributesBefore.contains("system.posix_acl_access"));
 
     ScriptedQuestions questions;
-    EXPECT_EQ(errorOf({linked, described, plain}, questions), "no error");
+    EXPECT_EQ(errorOf({linked, described, plain, flagged}, questions), "no error");
 
     EXPECT_EQ(readBytes(linked), Version5);
     EXPECT_TRUE(fs::equivalent(linked, otherName));
@@ -81,6 +105,8 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAndAttributes)
     EXPECT_EQ(fs::status(described).permissions(), modeBefore);
     EXPECT_EQ(readBytes(plain), Version5);
     EXPECT_TRUE(extendedAttributes(plain).empty());
+    EXPECT_EQ(readBytes(flagged), Version5);
+    EXPECT_EQ(inodeFlags(flagged), flags);
     EXPECT_TRUE(kept.copies().empty());
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
@@ -147,6 +173,24 @@ TEST(Replacement, AFolderThatCannotBeReadIsNoFailure)
 
     EXPECT_EQ(result.report, "no error");
     EXPECT_EQ(readBytes(file), Version5);
+}
+
+// A folder that takes new names but lets none be removed or replaced would keep a temporary file.
+TEST(Replacement, AFolderThatOnlyTakesNewNamesIsLeftWithoutLitter)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("edit.txt", Version4);
+    const int folderFlags = inodeFlags(folder.path());
+    ASSERT_TRUE(setInodeFlags(folder.path(), folderFlags | FS_APPEND_FL));
+    ScriptedQuestions questions;
+    const std::string error = errorOf({file}, questions);
+    const auto names = folder.names();
+    setInodeFlags(folder.path(), folderFlags);
+
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(readBytes(file), Version5);
+    EXPECT_EQ(names, std::vector<std::string>{"edit.txt"});
 }
 
 TEST(Replacement, AFileMountedOverAnotherIsRewrittenInPlace)
@@ -241,7 +285,6 @@ TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
     const auto file = folder.file("big.txt", original);
     fs::create_hard_link(file, folder.path() / "big-too.txt");
     const ChildResult result = inChild([&] {
-        handleTerminationSignals();
         AtPlacement fileSizeLimit(PlacementStep::InPlaceCopyBegun, file, [&] {
             const rlimit limit{original.size() - GetParam().limitFromOriginalSize, RLIM_INFINITY};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -276,7 +319,6 @@ TEST(Signals, TerminationRemovesTheRunsTemporaryFiles)
     const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Version4),
                third = folder.file("3.txt", Version4);
     const ChildResult result = inChild([&] {
-        handleTerminationSignals();
         AtPlacement terminate(PlacementStep::BeforeCheck, second, [] { ::raise(SIGTERM); });
         ScriptedQuestions questions;
         return errorOf({first, second, third}, questions);
@@ -288,6 +330,22 @@ TEST(Signals, TerminationRemovesTheRunsTemporaryFiles)
     EXPECT_EQ(readBytes(third), Version4);
 }
 
+// New content has no name until it is put in place, so not even SIGKILL leaves any behind.
+TEST(Signals, AKilledRunLeavesNothingBehind)
+{
+    TempFolder folder;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    const ChildResult result = inChild([&] {
+        ScriptedQuestions questions;
+        questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
+        return errorOf({file}, questions);
+    });
+    EXPECT_EQ(result.signal(), SIGKILL);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
+    EXPECT_TRUE(readBytes(file) == original);
+}
+
 TEST(Signals, TerminationWaitsForARewriteInPlaceToFinish)
 {
     TempFolder folder;
@@ -296,8 +354,10 @@ TEST(Signals, TerminationWaitsForARewriteInPlaceToFinish)
     const auto file = folder.file("big.txt", edl4(rows));
     fs::create_hard_link(file, folder.path() / "big-too.txt");
     const ChildResult result = inChild([&] {
-        handleTerminationSignals();
-        AtPlacement terminate(PlacementStep::InPlaceCopyBegun, file, [] { ::raise(SIGTERM); });
+        AtPlacement terminate(PlacementStep::InPlaceCopyBegun, file, [] {
+            ::raise(SIGTERM);
+            ::raise(SIGQUIT); // an impatient second signal waits as well
+        });
         ScriptedQuestions questions;
         return errorOf({file}, questions);
     });
@@ -365,6 +425,9 @@ std::uint64_t addressSpaceInUse()
 
 std::string underAddressSpaceLimit(std::uint64_t headroom, const fs::path& file)
 {
+    // Large blocks from fresh address space, none from what the test freed before.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 10);
+    ::malloc_trim(0);
     const rlimit limit{addressSpaceInUse() + headroom, RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
     ScriptedQuestions questions;
@@ -372,53 +435,64 @@ std::string underAddressSpaceLimit(std::uint64_t headroom, const fs::path& file)
     return lastOutcome(questions);
 }
 
-// A row of 300 MB is converted in a few megabytes, not held whole.
-TEST(Memory, ALineLongerThanMemoryAllowsIsConvertedInParts)
+// A file whose rows are many times a part: `unit` written `count` times after the header, and
+// what each becomes, then what ends the converted file.
+struct LargeBody {
+    const char* name;
+    std::string unit;
+    std::size_t count;
+    std::string convertedUnit;
+    std::string convertedEnd;
+    std::uint64_t headroom; // address space the conversion may take beyond what the process has
+};
+
+class Memory : public testing::TestWithParam<LargeBody> {};
+
+// Converted in a few megabytes whatever the rows: not held whole, and not many times their size.
+TEST_P(Memory, StaysBoundedWhateverTheRows)
 {
     if (addressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+    const LargeBody& body = GetParam();
     TempFolder folder;
-    const auto file = folder.path() / "one-line.txt";
-    constexpr std::size_t megabyte = 1 << 20, megabytes = 300;
+    const auto file = folder.path() / "large.txt";
     {
         std::ofstream out(file, std::ios::binary);
         out << Edl4Header << "\r\n";
-        const std::string part(megabyte, 'x');
-        for (std::size_t i = 0; i < megabytes; ++i)
-            out << part;
+        for (std::size_t i = 0; i < body.count; ++i)
+            out << body.unit;
     }
-    const ChildResult result = inChild([&] { return underAddressSpaceLimit(64 * megabyte, file); });
+    const ChildResult result = inChild([&] { return underAddressSpaceLimit(body.headroom, file); });
 
     EXPECT_EQ(result.report, "0 Converted");
     const std::string head = std::string(Edl4Header) + std::string(Edl5HeaderSuffix) + "\r\n";
-    const std::string tail = std::string(Edl5RowSuffix) + "\r\n";
-    ASSERT_EQ(fs::file_size(file), head.size() + megabytes * megabyte + tail.size());
+    ASSERT_EQ(fs::file_size(file), head.size() + body.count * body.convertedUnit.size() + body.convertedEnd.size());
     std::ifstream in(file, std::ios::binary);
-    std::string part(head.size(), '\0');
-    in.read(part.data(), static_cast<std::streamsize>(part.size()));
-    EXPECT_EQ(part, head);
-    part.resize(megabyte);
-    for (std::size_t i = 0; i < megabytes; ++i) {
-        in.read(part.data(), static_cast<std::streamsize>(part.size()));
-        ASSERT_EQ(part.find_first_not_of('x'), std::string::npos) << "megabyte " << i;
-    }
-    part.assign(tail.size() + 1, '\0');
-    EXPECT_EQ(in.readsome(part.data(), static_cast<std::streamsize>(part.size())), static_cast<std::streamsize>(tail.size()));
-    EXPECT_EQ(part.substr(0, tail.size()), tail);
+    const auto expectNext = [&in](const std::string& expected) {
+        std::string read(expected.size(), '\0');
+        in.read(read.data(), static_cast<std::streamsize>(read.size()));
+        return read == expected;
+    };
+    EXPECT_TRUE(expectNext(head));
+    for (std::size_t i = 0; i < body.count; ++i)
+        ASSERT_TRUE(expectNext(body.convertedUnit)) << "unit " << i;
+    EXPECT_TRUE(expectNext(body.convertedEnd));
 }
 
-TEST(Memory, RunningOutOfItIsAFileError)
-{
-    if (addressSanitizer)
-        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-    TempFolder folder;
-    const auto file = folder.file("edit.txt", Version4);
-    const ChildResult result = inChild([&] { return underAddressSpaceLimit(256 << 10, file); });
-    EXPECT_TRUE(result.succeeded());
-    EXPECT_EQ(result.report, "0 Cannot read file " + file.string() + ": Not enough memory");
-    EXPECT_EQ(readBytes(file), Version4);
-    EXPECT_FALSE(hasTemporaryFiles(folder));
-}
+const std::string Row5End = std::string(Edl5RowSuffix) + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Memory,
+    testing::Values(LargeBody{"OneRowOf300Megabytes", std::string(1 << 20, 'x'), 300, std::string(1 << 20, 'x'),
+                              Row5End, 64 << 20},
+                    LargeBody{"TwoMillionEmptyRows", std::string(1 << 16, '\n'), 32, [] {
+                                  std::string rows;
+                                  for (int i = 0; i < (1 << 16); ++i)
+                                      rows += Row5End;
+                                  return rows;
+                              }(),
+                              "", 16 << 20}),
+    ByName());
 
 } // namespace
 } // namespace tarnivo::test

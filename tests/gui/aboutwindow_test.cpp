@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 using namespace tarnivo;
@@ -45,6 +47,8 @@ private:
     bool underlined(const char* name) { return label(name)->font().underline(); }
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init()
     {
         about = std::make_unique<TForm2>();
@@ -101,6 +105,49 @@ private slots:
         QCOMPARE(label("Label1")->text(), QString("MOLTREX(R) Tarnivo"));
         QCOMPARE(about->windowTitle(), QString("About..."));
         QVERIFY(label("Label5")->width() >= label("Label5")->sizeHint().width()); // nothing cut off
+    }
+
+    // On a dark palette, the links are drawn in its link colour; their tooltips keep the colours
+    // of every other tooltip.
+    void linksTakeThePalettesLinkColour()
+    {
+        struct RestorePalette {
+            QPalette saved = QApplication::palette();
+            ~RestorePalette() { QApplication::setPalette(saved); }
+        } restore;
+        QPalette dark = restore.saved;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+        const QColor link(0x8a, 0xb4, 0xf8);
+        dark.setColor(QPalette::Link, link);
+        QApplication::setPalette(dark);
+        about = std::make_unique<TForm2>();
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+
+        // The pixel that stands out most from the background is the text's own colour.
+        const QColor background = dark.color(QPalette::Window);
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        for (const char* name : {"LabelWWW", "Label3", "Label4"}) {
+            const QImage drawn = label(name)->grab().toImage();
+            QColor text = background;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (distance(drawn.pixelColor(x, y), background) > distance(text, background))
+                        text = drawn.pixelColor(x, y);
+                }
+            }
+            QVERIFY2(distance(text, link) <= 12, qPrintable(QString(name) + " drawn in " + text.name()));
+        }
+        QToolTip::showText(label("LabelWWW")->mapToGlobal(QPoint(2, 2)), "Click to go to website", label("LabelWWW"));
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        const auto tip = std::find_if(windows.begin(), windows.end(), [](QWidget* w) { return w->inherits("QTipLabel"); });
+        QVERIFY(tip != windows.end());
+        QCOMPARE((*tip)->palette().color((*tip)->foregroundRole()), QToolTip::palette().color(QPalette::ToolTipText));
+        QToolTip::hideText();
     }
 
     // About... shows the same window each time, modally, and OK closes it; the underline it had

@@ -3,13 +3,16 @@
 #include "modalanswerer.h"
 #include "testfiles.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
@@ -27,10 +30,33 @@ QStringList entriesOf(QTableWidget* grid)
     return entries;
 }
 
+// What each row is marked with: an icon, and its file's outcome beneath the full path in its
+// tooltip; "" for a row without a mark, whose tooltip is the full path alone.
+QStringList marksOf(QTableWidget* grid)
+{
+    QStringList marks;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem* item = grid->item(row, 0);
+        const QString path = item ? item->text() : QString(), tip = item ? item->toolTip() : QString();
+        if (!item || item->icon().isNull())
+            marks << (tip == path ? QString() : "no icon, but the tooltip " + tip);
+        else
+            marks << (tip.startsWith(path + '\n') ? tip.mid(path.size() + 1) : "an icon, but the tooltip " + tip);
+    }
+    return marks;
+}
+
 QString local(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
 }
+
+QString question(const std::filesystem::path& file)
+{
+    return "Warning|File " + local(file) + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue?";
+}
+
+const std::vector<std::string> Rows{"1;    0;    AUDIO"};
 
 } // namespace
 
@@ -42,21 +68,39 @@ private:
     QTableWidget* grid = nullptr;
 
     QPushButton* button(const char* name) { return form->findChild<QPushButton*>(name); }
+    QAction* action(const char* name) { return form->findChild<QAction*>(name); }
 
-    void drop(const QList<QUrl>& urls, bool expectAccepted)
+    // Drags the data over the window; says whether the window would take it.
+    bool dragOver(const QMimeData& data)
+    {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        return enter.isAccepted();
+    }
+
+    bool drop(const QList<QUrl>& urls)
     {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
-        QCOMPARE(enter.isAccepted(), expectAccepted);
-        if (!enter.isAccepted())
-            return;
+        if (!dragOver(data))
+            return false;
         QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &dropped);
+        return true;
+    }
+
+    // Whether the window would take dropped files now: not while a run goes on, which goes on
+    // for a moment after its closing message.
+    bool takesDrops()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/edits/dropped.txt")});
+        return dragOver(data);
     }
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init()
     {
         form = std::make_unique<TForm1>();
@@ -66,35 +110,48 @@ private slots:
 
     void cleanup() { form.reset(); }
 
-    void addingFillsTheEmptyRowThenAppendsAndRefusesDuplicates()
+    void addingFillsTheEmptyRowThenAppendsAndRefusesTheSameFile()
     {
+        TempFolder folder;
+        const auto file = folder.file("take.txt", "x"), link = folder.path() / "link.txt";
+        std::filesystem::create_symlink(file, link);
         QCOMPARE(entriesOf(grid), QStringList{""});
         form->AddFile("/edits/One.txt");
         QCOMPARE(entriesOf(grid), QStringList{"/edits/One.txt"});
-        form->AddFile("/edits/two.txt");
-        form->AddFile("/EDITS/ONE.TXT");
-        form->AddFile("/edits/two.txt");
-        QCOMPARE(entriesOf(grid), (QStringList{"/edits/One.txt", "/edits/two.txt"}));
+        // Letter case makes another name here; a link names the file it leads to.
+        for (const QString& name : {QString("/edits/two.txt"), QString("/edits/one.txt"), QString("/edits/two.txt"),
+                                    local(file), local(link)})
+            form->AddFile(name);
+        QCOMPARE(entriesOf(grid), (QStringList{"/edits/One.txt", "/edits/two.txt", "/edits/one.txt", local(file)}));
+        QCOMPARE(marksOf(grid), QStringList(4, QString()));
         QCOMPARE(grid->currentRow(), 0);
     }
 
-    void addChoosesSeveralFilesInTheDialogsOrder()
+    void addChoosesSeveralFilesInTheDialogsOrderStartingAtHome()
     {
         TempFolder folder;
         for (const char* name : {"c.txt", "a.txt", "b.txt"})
             folder.file(name, "x");
         form->AddFile(local(folder.path() / "a.txt"));
         ModalAnswerer answerer({[&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), QString("Please select Vegas 4 EDL files for convertion"));
-            QCOMPARE(dialog->nameFilters(), (QStringList{"Vegas EDL files (*.txt)", "All files (*)"}));
-            dialog->setDirectory(local(folder.path()));
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"c.txt\" \"a.txt\" \"b.txt\"");
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it, but overrides it
-        }});
+                                    auto* dialog = qobject_cast<QFileDialog*>(modal);
+                                    QVERIFY(dialog);
+                                    QCOMPARE(dialog->windowTitle(), QString("Please select Vegas 4 EDL files for convertion"));
+                                    QCOMPARE(dialog->nameFilters(), (QStringList{"Vegas EDL files (*.txt)", "All files (*)"}));
+                                    QCOMPARE(dialog->directory(), QDir::home());
+                                    dialog->setDirectory(local(folder.path()));
+                                    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"c.txt\" \"a.txt\" \"b.txt\"");
+                                    static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it, but overrides it
+                                },
+                                [&](QWidget* modal) {
+                                    auto* dialog = qobject_cast<QFileDialog*>(modal);
+                                    QVERIFY(dialog);
+                                    QCOMPARE(dialog->directory().absolutePath(), local(folder.path()));
+                                    dialog->reject();
+                                }});
         QTest::mouseClick(button("Button1"), Qt::LeftButton);
-        QCOMPARE(answerer.seen.size(), 1);
+        QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        QCOMPARE(answerer.seen.size(), 2);
         QCOMPARE(entriesOf(grid), (QStringList{local(folder.path() / "a.txt"), local(folder.path() / "c.txt"),
                                                local(folder.path() / "b.txt")}));
     }
@@ -103,17 +160,16 @@ private slots:
     {
         TempFolder folder;
         const auto first = folder.file("first.txt", "x"), second = folder.file("second.mov", "x");
-        drop({QUrl::fromLocalFile(local(first)), QUrl::fromLocalFile(local(second)),
-              QUrl::fromLocalFile(local(folder.path()))},
-             true);
+        QVERIFY(drop({QUrl::fromLocalFile(local(first)), QUrl::fromLocalFile(local(second)),
+                      QUrl::fromLocalFile(local(folder.path()))}));
         QCOMPARE(entriesOf(grid), (QStringList{local(first), local(second), local(folder.path())}));
     }
 
     void droppedWebAddressesAreIgnored()
     {
-        drop({QUrl("https://www.example.org/edit.txt")}, false);
+        QVERIFY(!drop({QUrl("https://www.example.org/edit.txt")}));
         form->AddFile("/edits/a.txt");
-        drop({QUrl("https://www.example.org/edit.txt"), QUrl::fromLocalFile("/edits/b.txt")}, true);
+        QVERIFY(drop({QUrl("https://www.example.org/edit.txt"), QUrl::fromLocalFile("/edits/b.txt")}));
         QCOMPARE(entriesOf(grid), (QStringList{"/edits/a.txt", "/edits/b.txt"}));
     }
 
@@ -148,6 +204,26 @@ private slots:
         }
     }
 
+    void deleteRemovesTheCurrentEntryAndTheMenuRemovesAll()
+    {
+        for (const char* entry : {"a", "b", "c"})
+            form->AddFile(entry);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        grid->setFocus();
+        grid->setCurrentCell(1, 0);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(entriesOf(grid), (QStringList{"a", "c"}));
+        QCOMPARE(grid->currentRow(), 1);
+
+        QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(grid->actions(), (QList<QAction*>{action("actionRemove"), action("actionRemoveAll")}));
+        action("actionRemoveAll")->trigger();
+        QCOMPARE(entriesOf(grid), QStringList{""});
+        form->AddFile("a");
+        QCOMPARE(entriesOf(grid), QStringList{"a"});
+    }
+
     void theColumnEndsOnePixelInsideTheGrid()
     {
         form->show();
@@ -172,66 +248,164 @@ private slots:
         QTest::newRow("Escape skips") << pressKey(Qt::Key_Escape) << true;
     }
 
+    // The run goes on beside the window, which answers its questions through the real boxes, in
+    // order, and marks each row with what became of its file.
     void convert()
     {
         QFETCH(ModalAnswerer::Answer, answer);
         QFETCH(bool, thirdConverted);
         TempFolder folder;
-        const std::vector<std::string> rows{"1;    0;    AUDIO"};
-        const auto first = folder.file("1.txt", edl4(rows)), second = folder.file("2.txt", "notes\r\n"),
-                   third = folder.file("3.txt", edl4(rows));
+        const auto first = folder.file("1.txt", edl4(Rows)), second = folder.file("2.txt", "notes\r\n"),
+                   third = folder.file("3.txt", edl4(Rows));
         for (const auto& file : {first, second, third})
             form->AddFile(local(file));
 
         ModalAnswerer answerer({answer, pressButton(QMessageBox::Ok)});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
 
-        QStringList expected{"Warning|File " + local(second) + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue?"};
+        QStringList expected{question(second)};
         if (thirdConverted)
-            expected << "Status|Conversion done";
-        QCOMPARE(answerer.seen, expected);
-        QCOMPARE(readBytes(first), edl5(rows));
+            expected << "Status|Conversion done|2 converted, 1 skipped";
+        QTRY_COMPARE(answerer.seen, expected);
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Converted",
+                                                 thirdConverted ? "Skipped: not a version 4 EDL"
+                                                                : "Stopped here: not a version 4 EDL",
+                                                 thirdConverted ? "Converted" : ""}));
+        QCOMPARE(readBytes(first), edl5(Rows));
         QCOMPARE(readBytes(second), std::string("notes\r\n"));
-        QCOMPARE(readBytes(third), thirdConverted ? edl5(rows) : edl4(rows));
+        QCOMPARE(readBytes(third), thirdConverted ? edl5(Rows) : edl4(Rows));
         QCOMPARE(entriesOf(grid).size(), 3);
     }
 
-    void conversionDoneFollowsALastSkippedFile()
+    // Wide enough for a window manager to show the caption "Status" beside its buttons.
+    void conversionDoneFollowsALastSkippedFileInABoxWideEnoughForItsCaption()
     {
         TempFolder folder;
         form->AddFile(local(folder.file("notes.txt", "notes")));
-        ModalAnswerer answerer({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
+        int width = 0;
+        ModalAnswerer answerer({pressButton(QMessageBox::Yes), [&](QWidget* modal) {
+                                    width = modal->width();
+                                    pressButton(QMessageBox::Ok)(modal);
+                                }});
         QTest::keyClick(grid, Qt::Key_Return); // Enter in the list presses Convert, the default button
-        QCOMPARE(answerer.seen.size(), 2);
-        QCOMPARE(answerer.seen[1], QString("Status|Conversion done"));
+        QTRY_COMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen[1], QString("Status|Conversion done|0 converted, 1 skipped"));
+        QVERIFY2(width >= 220, qPrintable(QString::number(width)));
     }
 
-    void aMissingFileIsReportedOnceAndTheWindowGoesOn()
+    void marksAreClearedWhenARunStartsOrTheListChanges()
+    {
+        TempFolder folder;
+        const auto edl = folder.file("a.txt", edl4(Rows)), notes = folder.file("notes.txt", "notes");
+        form->AddFile(local(edl));
+        form->AddFile(local(notes));
+        {
+            ModalAnswerer firstRun({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
+            QTest::mouseClick(button("Button3"), Qt::LeftButton);
+            QTRY_COMPARE(marksOf(grid), (QStringList{"Converted", "Skipped: not a version 4 EDL"}));
+            QTRY_COMPARE(firstRun.seen.size(), 2);
+            QTRY_VERIFY(takesDrops());
+        }
+
+        QStringList marksWhenAsked;
+        ModalAnswerer secondRun({[&](QWidget* modal) {
+            marksWhenAsked = marksOf(grid);
+            pressButton(QMessageBox::No)(modal);
+        }});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: not a version 4 EDL", ""}));
+        QCOMPARE(secondRun.seen, QStringList{question(edl)});
+        QCOMPARE(marksWhenAsked, (QStringList{"", ""}));
+
+        form->AddFile("/edits/c.txt");
+        QCOMPARE(marksOf(grid), (QStringList{"", "", ""}));
+    }
+
+    // The run reports each file by its row, so nothing may add, remove or start another run
+    // until it has ended.
+    void theListStaysAsItIsWhileARunGoesOn()
+    {
+        TempFolder folder;
+        const auto notes = folder.file("notes.txt", "notes"), edl = folder.file("a.txt", edl4(Rows)),
+                   extra = folder.file("extra.txt", edl4(Rows));
+        form->AddFile(local(notes));
+        form->AddFile(local(edl));
+        QStringList entriesWhileAsked;
+        bool dropTaken = true;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+                                    form->AddFile(local(extra));
+                                    dropTaken = drop({QUrl::fromLocalFile(local(extra))});
+                                    grid->setCurrentCell(0, 0);
+                                    for (const char* name : {"Button1", "Button2", "Button3"})
+                                        button(name)->click();
+                                    action("actionRemove")->trigger();
+                                    action("actionRemoveAll")->trigger();
+                                    entriesWhileAsked = entriesOf(grid);
+                                    pressButton(QMessageBox::Yes)(modal);
+                                },
+                                pressButton(QMessageBox::Ok)});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen, (QStringList{question(notes), "Status|Conversion done|1 converted, 1 skipped"}));
+        QCOMPARE(entriesWhileAsked, (QStringList{local(notes), local(edl)}));
+        QVERIFY(!dropTaken);
+        QCOMPARE(readBytes(extra), edl4(Rows));
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Skipped: not a version 4 EDL", "Converted"}));
+    }
+
+    void cancelLeavesALargeFileAsItWasWithNoTemporaryFile_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    // Closing the window during a run cancels it first; the window closes once the run has ended.
+    void cancelLeavesALargeFileAsItWasWithNoTemporaryFile()
+    {
+        QFETCH(bool, byClosing);
+        TempFolder folder;
+        std::string content = edl4(Rows);
+        while (content.size() < (64 << 20))
+            content += std::string(254, '7') + "\r\n";
+        const auto large = folder.file("large.txt", content);
+        form->AddFile(local(large));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ModalAnswerer answerer({});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        if (byClosing)
+            QVERIFY(!form->close());
+        else
+            form->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Cancel)->click();
+
+        QTRY_COMPARE(marksOf(grid), QStringList{"Cancelled: left as it was"});
+        QVERIFY(readBytes(large) == content);
+        QCOMPARE(folder.names(), std::vector<std::string>{"large.txt"});
+        QTRY_COMPARE(form->isVisible(), !byClosing);
+        QTRY_VERIFY(takesDrops());
+        QCOMPARE(answerer.seen, QStringList{}); // no closing message
+    }
+
+    void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
     {
         TempFolder folder;
         const auto missing = folder.path() / "gone.txt";
         form->AddFile(local(missing));
-        form->AddFile(local(folder.file("later.txt", edl4({"1"}))));
-        ModalAnswerer answerer({pressButton(QMessageBox::Ok)});
-        QTest::mouseClick(button("Button3"), Qt::LeftButton);
-        QCOMPARE(answerer.seen, QStringList{"MOLTREX(R) Tarnivo|Cannot open file " + local(missing) + "."});
-        QCOMPARE(readBytes(folder.path() / "later.txt"), edl4({"1"}));
-
-        QTest::mouseClick(button("Button2"), Qt::LeftButton);
-        QCOMPARE(entriesOf(grid), QStringList{local(folder.path() / "later.txt")});
-    }
-
-    void theErrorBoxIsCritical()
-    {
-        form->AddFile("/nonexistent/edit.txt");
+        form->AddFile(local(folder.file("later.txt", edl4(Rows))));
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         ModalAnswerer answerer({[&icon](QWidget* modal) {
             icon = qobject_cast<QMessageBox*>(modal)->icon();
-            qobject_cast<QMessageBox*>(modal)->accept();
+            pressButton(QMessageBox::Ok)(modal);
         }});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
-        QCOMPARE(answerer.seen.size(), 1);
+        QTRY_COMPARE(answerer.seen,
+                     QStringList{"MOLTREX(R) Tarnivo|Cannot open file " + local(missing) + ".|No such file or directory"});
         QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(marksOf(grid), (QStringList{"Cannot open file " + local(missing) + ": No such file or directory", ""}));
+        QCOMPARE(readBytes(folder.path() / "later.txt"), edl4(Rows));
+
+        QTest::mouseClick(button("Button2"), Qt::LeftButton);
+        QCOMPARE(entriesOf(grid), QStringList{local(folder.path() / "later.txt")});
     }
 
     void anEmptyListConvertsNothing()

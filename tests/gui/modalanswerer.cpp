@@ -23,7 +23,9 @@ void ModalAnswerer::answerNext()
         return;
     lastAnswered_ = modal;
     const auto* box = qobject_cast<QMessageBox*>(modal);
-    const QString shown = modal->windowTitle() + '|' + (box ? box->text() : QString());
+    QString shown = modal->windowTitle() + '|' + (box ? box->text() : QString());
+    if (box && !box->informativeText().isEmpty())
+        shown += '|' + box->informativeText();
     if (answers_.isEmpty()) {
         seen << "unexpected: " + shown;
         if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -12,7 +12,8 @@ class QWidget;
 namespace tarnivo::test {
 
 // Answers the modal windows that a click opens, in order, each with its own answer, and records
-// what each one showed as "title|text"; so a test can assert that a box really appeared. A modal
+// what each one showed as "title|text", with "|secondary text" when a box has one; so a test can
+// assert that a box really appeared. A modal
 // window beyond the answers given is recorded as "unexpected: title" and rejected.
 class ModalAnswerer : public QObject {
 public:

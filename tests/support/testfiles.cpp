@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -61,7 +61,9 @@ std::string readBytes(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + file.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 #ifdef _WIN32
