@@ -1,0 +1,96 @@
+// What the Win32 window adds that can go wrong without a screen: reading dropped names of any
+// length, and reading the Open dialog's result for one file and for several.
+#include "droppedfiles.h"
+#include "handles.h"
+#include "openfiledialog.h"
+#include "tables.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tarnivo::test {
+namespace {
+
+using test::operator<<;
+
+// A drop as the shell hands it over: the names in wide characters, each ended by a null
+// character, the whole by another.
+HDROP makeDrop(const std::vector<std::wstring>& names)
+{
+    std::wstring list;
+    for (const std::wstring& name : names)
+        list += name + L'\0';
+    list += L'\0';
+    const std::size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    const HGLOBAL memory = ::GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::wstring deepPath(std::size_t length)
+{
+    std::wstring path = L"C:\\edits";
+    while (path.size() + 20 < length)
+        path += L"\\a folder of edits";
+    return path + L"\\final cut.txt";
+}
+
+TEST(DroppedFiles, AreReadWholeHoweverLongTheirNames)
+{
+    const std::vector<std::wstring> names{L"C:\\edits\\take 1.txt", deepPath(300), deepPath(1200), deepPath(32000),
+                                          L"C:\\\u7de8\u96c6\\\u0160ablona.txt", L"C:\\edits\\a folder"};
+    ASSERT_GT(names[3].size(), 31000u);
+    const DropOwner drop(makeDrop(names));
+
+    const std::vector<std::filesystem::path> files = droppedFiles(drop.get());
+
+    ASSERT_EQ(files.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(files[i].native(), names[i]) << "name " << i;
+}
+
+struct DialogResult {
+    const char* name;
+    std::wstring buffer; // as the dialog leaves it, with whatever followed in the buffer
+    std::vector<std::wstring> files;
+};
+
+class ChosenFiles : public testing::TestWithParam<DialogResult> {};
+
+TEST_P(ChosenFiles, AreTheFullPathsInTheDialogsOrder)
+{
+    std::vector<std::wstring> files;
+    for (const std::filesystem::path& file : chosenFiles(GetParam().buffer))
+        files.push_back(file.native());
+    EXPECT_EQ(files, GetParam().files);
+}
+
+using namespace std::string_literals;
+
+const DialogResult DialogResults[] = {
+    {"OneFile", L"C:\\edits\\take 1.txt\0\0"s, {L"C:\\edits\\take 1.txt"}},
+    {"OneFileWithTheRestOfTheBufferAfterIt", L"C:\\edits\\b.txt\0\0C:\\old\\longer name.txt\0\0"s,
+     {L"C:\\edits\\b.txt"}},
+    {"SeveralFilesInAFolder", L"C:\\edits\0c.txt\0a.txt\0b.txt\0\0"s,
+     {L"C:\\edits\\c.txt", L"C:\\edits\\a.txt", L"C:\\edits\\b.txt"}},
+    {"SeveralFilesAtTheRootOfADrive", L"D:\\\0a.txt\0b.txt\0\0"s, {L"D:\\a.txt", L"D:\\b.txt"}},
+    {"SeveralFilesInADeepFolder", deepPath(400) + L'\0' + L"a.txt" + L'\0' + L"b.txt" + L'\0' + L'\0',
+     {deepPath(400) + L"\\a.txt", deepPath(400) + L"\\b.txt"}},
+    {"NamesWithSpacesAndLettersOfAnyScript", L"C:\\\u7de8\u96c6\0take 1.txt\0\u0160ablona.txt\0\0"s,
+     {L"C:\\\u7de8\u96c6\\take 1.txt", L"C:\\\u7de8\u96c6\\\u0160ablona.txt"}},
+    {"Nothing", L"\0\0"s, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(OpenDialog, ChosenFiles, testing::ValuesIn(DialogResults), ByName());
+
+} // namespace
+} // namespace tarnivo::test

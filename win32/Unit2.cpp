@@ -1,0 +1,248 @@
+#include "Unit2.h"
+
+#include "centralerrorreport.h"
+#include "dialogs.h"
+#include "handles.h"
+#include "makerdetails.h"
+#include "resource.h"
+#include "wintext.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace tarnivo {
+
+namespace {
+
+// The link labels, in the order of their underline states.
+constexpr std::array<int, 3> Links{IDC_LABELWWW, IDC_LABEL3, IDC_LABEL4};
+
+// The system's colour for links where it stands out from the window's face; under themes that
+// use it for something paler, the selection colour, blue in every standard scheme.
+COLORREF linkColour()
+{
+    const auto brightness = [](COLORREF colour) { return GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour); };
+    const COLORREF link = ::GetSysColor(COLOR_HOTLIGHT);
+    const int contrast = brightness(::GetSysColor(COLOR_BTNFACE)) - brightness(link);
+    return std::abs(contrast) >= 1000 ? link : ::GetSysColor(COLOR_HIGHLIGHT);
+}
+
+// The shell's answer is not examined: with no program for the target, nothing happens.
+void openWithShell(const std::string& target)
+{
+    ::ShellExecuteW(nullptr, L"open", widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void addTip(HWND tips, HWND dialog, int label, const wchar_t* text)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(dialog, label));
+    tool.lpszText = const_cast<wchar_t*>(text);
+    ::SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+} // namespace
+
+void TForm2::ShowModal(HWND owner)
+{
+    ::DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_FORM2), owner, DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return dispatchToForm<TForm2>(dialog, message, wParam, lParam);
+}
+
+INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        FormCreate();
+        return TRUE;
+    case WM_MOUSEMOVE:
+        Panel1MouseMove();
+        return TRUE;
+    case WM_DPICHANGED:
+        ::PostMessageW(hwnd_, WM_DPI_SCALED, 0, 0);
+        return FALSE;
+    case WM_DPI_SCALED:
+        applyDpi();
+        return TRUE;
+    case WM_SETCURSOR:
+        if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(wParam))))
+            return FALSE;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        return dialogResult(hwnd_, TRUE);
+    case WM_CTLCOLORSTATIC:
+        if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))))
+            return FALSE;
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
+        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_LABELWWW:
+            if (HIWORD(wParam) == STN_CLICKED)
+                LabelWWWClick();
+            return TRUE;
+        case IDC_LABEL3:
+            if (HIWORD(wParam) == STN_CLICKED)
+                Label3Click();
+            return TRUE;
+        case IDC_LABEL4:
+            if (HIWORD(wParam) == STN_CLICKED)
+                Label4Click();
+            return TRUE;
+        case IDOK:
+        case IDCANCEL:
+            Button1Click();
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void TForm2::FormCreate()
+{
+    const HWND tips = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+    addTip(tips, hwnd_, IDC_LABELWWW, L"Click to go to website");
+    addTip(tips, hwnd_, IDC_LABEL3, L"Click to write e-mail");
+    for (const int link : Links)
+        ::SetWindowSubclass(::GetDlgItem(hwnd_, link), LinkProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    fitNoteToText();
+    applyDpi();
+}
+
+// The note is sized to its text, whose lines are never wrapped: where the font is larger than
+// the form was laid out for, the window grows to hold it, the OK button below it.
+void TForm2::fitNoteToText()
+{
+    const HWND note = ::GetDlgItem(hwnd_, IDC_LABEL5);
+    const HWND ok = ::GetDlgItem(hwnd_, IDOK);
+    RECT text{};
+    {
+        const WindowDC dc(note);
+        const Selection font(dc.get(), windowFont(note));
+        const std::wstring lines = windowText(note);
+        ::DrawTextW(dc.get(), lines.c_str(), static_cast<int>(lines.size()), &text, DT_CALCRECT | DT_NOPREFIX);
+    }
+    const RECT place = childRect(note);
+    const RECT button = childRect(ok);
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const LONG wider = std::max(0L, place.left * 2 + text.right - client.right);
+    const LONG taller = std::max(0L, place.top + text.bottom - place.bottom);
+    ::SetWindowPos(note, nullptr, place.left, place.top, text.right, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (wider == 0 && taller == 0)
+        return;
+    ::SetWindowPos(ok, nullptr, button.left + wider / 2, button.top + taller, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    ::SetWindowPos(hwnd_, nullptr, frame.left - wider / 2, frame.top - taller / 2, frame.right - frame.left + wider,
+                   frame.bottom - frame.top + taller, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The underline font at the window's size; the links underlined as the mouse last left them,
+// also when the window was shown before.
+void TForm2::applyDpi()
+{
+    underlinedFont_.reset(derivedFont(hwnd_, FW_NORMAL, true));
+    for (std::size_t link = 0; link < Links.size(); ++link) {
+        if (underlined_[link])
+            SetWindowFont(::GetDlgItem(hwnd_, Links[link]), underlinedFont_.get(), TRUE);
+    }
+}
+
+LRESULT CALLBACK TForm2::LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form)
+{
+    if (message == WM_MOUSEMOVE) {
+        auto* self = reinterpret_cast<TForm2*>(form);
+        reportErrors(self->hwnd_, [&] { self->linkMouseMove(::GetDlgCtrlID(label)); });
+    } else if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(label, LinkProc, 0);
+    }
+    return ::DefSubclassProc(label, message, wParam, lParam);
+}
+
+void TForm2::linkMouseMove(int label)
+{
+    switch (label) {
+    case IDC_LABELWWW:
+        LabelWWWMouseMove();
+        break;
+    case IDC_LABEL3:
+        Label3MouseMove();
+        break;
+    case IDC_LABEL4:
+        Label4MouseMove();
+        break;
+    }
+}
+
+bool TForm2::isLink(int control)
+{
+    return std::find(Links.begin(), Links.end(), control) != Links.end();
+}
+
+void TForm2::LabelWWWClick()
+{
+    openWithShell(std::string("http://") + maker::WebAddress);
+}
+
+void TForm2::Label3Click()
+{
+    openWithShell(std::string("mailto:") + maker::EmailAddress);
+}
+
+void TForm2::Label4Click()
+{
+    openWithShell(std::string("http://") + maker::IcqHost + "/public/panels/respondpanel/links/message.html?" +
+                  maker::IcqNumber);
+}
+
+void TForm2::LabelWWWMouseMove()
+{
+    setUnderlined(0, true);
+}
+
+void TForm2::Label3MouseMove()
+{
+    setUnderlined(1, true);
+}
+
+void TForm2::Label4MouseMove()
+{
+    setUnderlined(2, true);
+}
+
+void TForm2::Panel1MouseMove()
+{
+    for (std::size_t link = 0; link < Links.size(); ++link)
+        setUnderlined(link, false);
+}
+
+void TForm2::setUnderlined(std::size_t link, bool underlined)
+{
+    if (underlined_[link] == underlined)
+        return;
+    underlined_[link] = underlined;
+    SetWindowFont(::GetDlgItem(hwnd_, Links[link]), underlined ? underlinedFont_.get() : windowFont(hwnd_), TRUE);
+}
+
+void TForm2::Button1Click()
+{
+    ::EndDialog(hwnd_, IDOK);
+}
+
+} // namespace tarnivo
