@@ -202,6 +202,28 @@ bool makeKeptCopiesFolder()
     return !error;
 }
 
+// The path of the file that was opened, whatever links led to it: its replacement goes there.
+// Where the system cannot tell (Wine, for a path longer than 260 characters), the name as given
+// serves: a link there would then become a plain file, and the file is still checked before it is
+// replaced.
+std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
+{
+    std::wstring finalPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(file, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+            return error ? given : absolute;
+        }
+        const bool fits = length < finalPath.size();
+        finalPath.resize(length); // what it needs, when it did not fit
+        if (fits)
+            return finalPath;
+    }
+}
+
 } // namespace
 
 struct InputFile::Native {
@@ -262,20 +284,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
         throw cannotOpen(path, "Not a regular file");
     if (native_->information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw cannotOpen(path, "Is a folder");
-    // The file that was opened, whatever links led to it: its replacement goes there.
-    std::wstring finalPath(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(native_->file.get(), finalPath.data(),
-                                                         static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            throw cannotOpen(path, lastReason());
-        if (length < finalPath.size()) {
-            finalPath.resize(length);
-            break;
-        }
-        finalPath.resize(length);
-    }
-    native_->finalPath = finalPath;
+    native_->finalPath = finalPathOf(native_->file.get(), path);
 }
 
 InputFile::~InputFile() = default;

@@ -92,6 +92,19 @@ TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
     EXPECT_TRUE(kept.copies().empty());
 }
 
+// Longer than Windows once allowed a whole path to be.
+TEST(WindowsFiles, AFileWithALongPathIsConverted)
+{
+    TempFolder folder;
+    const auto deep = folder.path() / std::wstring(120, L'd') / std::wstring(120, L'e');
+    std::filesystem::create_directories(deep);
+    const auto file = deep / "edit.txt";
+    writeBytes(file, edl4(Rows));
+    ASSERT_GT(file.native().size(), 260u);
+    EXPECT_EQ(errorOf(file), "no error");
+    EXPECT_EQ(readBytes(file), edl5(Rows));
+}
+
 // Names outside the system's code page reach the file through the wide-character interface.
 TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
 {
