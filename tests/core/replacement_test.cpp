@@ -111,6 +111,16 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAttributesAndFlags)
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
 
+// Converts a file as a user other than the superuser, and gives what ended the run.
+ChildResult convertAsEditor(const fs::path& file)
+{
+    return inChild([&] {
+        becomeUser(Editor, Editor);
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+}
+
 // Another user's file, which the user converting it may write: it stays the other user's.
 struct SharedFolder {
     const char* name;
@@ -131,11 +141,7 @@ TEST_P(AnotherUsersFile, KeepsItsOwnerWhenConverted)
     fs::permissions(file, GetParam().fileMode);
     ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
 
-    const ChildResult result = inChild([&] {
-        becomeUser(Editor, Editor);
-        ScriptedQuestions questions;
-        return errorOf({file}, questions);
-    });
+    const ChildResult result = convertAsEditor(file);
 
     EXPECT_EQ(result.report, "no error");
     EXPECT_EQ(readBytes(file), Version5);
@@ -165,11 +171,7 @@ TEST(Replacement, AFolderThatCannotBeReadIsNoFailure)
     ASSERT_EQ(::chown(file.c_str(), Editor, Editor), 0);
     fs::permissions(dropBox, fs::perms(0300));
 
-    const ChildResult result = inChild([&] {
-        becomeUser(Editor, Editor);
-        ScriptedQuestions questions;
-        return errorOf({file}, questions);
-    });
+    const ChildResult result = convertAsEditor(file);
 
     EXPECT_EQ(result.report, "no error");
     EXPECT_EQ(readBytes(file), Version5);
