@@ -24,21 +24,24 @@ constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressDelay = 500;
 
 // The mark images, in the order they are added to the image list.
-enum MarkImage { ConvertedImage, LeftAloneImage, FailedImage };
+// The marks as the Qt window shows them: a tick, then the system's information, warning and error
+// icons.
+enum MarkImage { ConvertedImage, SkippedImage, StoppedImage, FailedImage };
 
 int markImage(FileOutcome::Kind kind)
 {
     switch (kind) {
     case FileOutcome::Kind::Converted:
         return ConvertedImage;
+    case FileOutcome::Kind::Skipped:
+        return SkippedImage;
     case FileOutcome::Kind::Failed:
         return FailedImage;
-    case FileOutcome::Kind::Skipped:
     case FileOutcome::Kind::Stopped:
     case FileOutcome::Kind::Cancelled:
         break;
     }
-    return LeftAloneImage;
+    return StoppedImage;
 }
 
 } // namespace
@@ -197,7 +200,10 @@ void TForm1::createMarkImages(UINT dpi)
 {
     const int width = ::GetSystemMetricsForDpi(SM_CXSMICON, dpi);
     const int height = ::GetSystemMetricsForDpi(SM_CYSMICON, dpi);
-    ImageListOwner images(::ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 3, 0));
+    ImageListOwner images(::ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 4, 0));
+    const IconOwner converted(static_cast<HICON>(
+        ::LoadImageW(instance_, MAKEINTRESOURCEW(IDI_CONVERTED), IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
+    ::ImageList_AddIcon(images.get(), converted.get());
     for (const PCWSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) {
         // The system's own icon, shared: not ours to destroy.
         const auto shared = static_cast<HICON>(::LoadImageW(nullptr, icon, IMAGE_ICON, width, height, LR_SHARED));

@@ -5,6 +5,7 @@
 #define TARNIVO_TITLE "MOLTREX(R) Tarnivo"
 
 #define IDI_TARNIVO 1
+#define IDI_CONVERTED 2
 
 #define IDD_FORM1 100
 #define IDC_STRINGGRID1 101

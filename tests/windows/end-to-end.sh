@@ -67,7 +67,7 @@ rows_are() {
     [ "$(rows)" = "$1" ]
 }
 
-# The mark image of each row: 0 converted, 1 left alone, 2 failed, -2 none.
+# The mark image of each row: 0 converted, 1 skipped, 2 stopped, 3 failed, -2 none.
 marks_are() {
     [ "$(probe "$title" | awk '/^row /{ printf "%s ", $7 }')" = "$1 " ]
 }
@@ -201,7 +201,7 @@ xdotool key n
 wait_for "the run to end" shows "$title" 'enabled Button &Add'
 shows_no_window Status || fail "a stopped run showed the closing box"
 has_bytes "$edits/a.txt" edl5 a
-marks_are '1 -2 -2' || fail "the marks after stopping"
+marks_are '2 -2 -2' || fail "the marks after stopping"
 
 echo "== Remove all, then a file that goes missing before Convert"
 click_on "$title" 'a.txt' 3
@@ -223,7 +223,7 @@ shows "$title" "Cannot open file $(windows_path "$edits/missing.txt")." || fail 
 xdotool key Return
 wait_for "the error box to close" windows_captioned_are "$title" 1
 has_bytes "$edits/f.txt" edl4 f
-marks_are '2 -2' || fail "the failed file is not marked"
+marks_are '3 -2' || fail "the failed file is not marked"
 click_on "$title" 'missing.txt'
 click_on "$title" '&Remove'
 wait_for "one row" row_count_is 1

@@ -26,7 +26,8 @@ expect '>true</longPathAware>'
 expect 'CAPTION "MOLTREX(R) Tarnivo"'
 expect 'CAPTION "About..."'
 expect 'DEFPUSHBUTTON "&Convert"'
-# One icon group with the 32 x 32 image and larger ones.
-[ "$(grep -c 'RT_ICON' <<< "$resources")" -ge 5 ] || { echo "Too few icon sizes" >&2; missing=1; }
-[ "$(grep -c 'RT_GROUP_ICON' <<< "$resources")" -eq 1 ] || { echo "Not one icon group" >&2; missing=1; }
+# Two icon groups, the program's with the 32 x 32 image and larger ones, and the mark of a
+# converted file.
+[ "$(grep -c 'RT_ICON' <<< "$resources")" -ge 10 ] || { echo "Too few icon sizes" >&2; missing=1; }
+[ "$(grep -c 'RT_GROUP_ICON' <<< "$resources")" -eq 2 ] || { echo "Not two icon groups" >&2; missing=1; }
 exit $missing
