@@ -1,8 +1,11 @@
 // What the Win32 window adds that can go wrong without a screen: reading dropped names of any
-// length, and reading the Open dialog's result for one file and for several.
+// length, reading the Open dialog's result for one file and for several, and what the main window
+// keeps of its own.
+#include "Unit1.h"
 #include "droppedfiles.h"
 #include "handles.h"
 #include "openfiledialog.h"
+#include "resource.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,24 @@ const DialogResult DialogResults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(OpenDialog, ChosenFiles, testing::ValuesIn(DialogResults), ByName());
+
+// The window destroys the row marks' images itself, when it is done with them: the grid must
+// leave them alone, or they are destroyed twice.
+TEST(MainWindow, OwnsItsRowMarksImagesAlone)
+{
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    TForm1 form(::GetModuleHandleW(nullptr));
+    const HIMAGELIST marks = ListView_GetImageList(::GetDlgItem(form.handle(), IDC_STRINGGRID1), LVSIL_SMALL);
+    const int images = ::ImageList_GetImageCount(marks);
+    ASSERT_GT(images, 0);
+
+    ::DestroyWindow(form.handle());
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+
+    EXPECT_EQ(::ImageList_GetImageCount(marks), images);
+}
 
 } // namespace
 } // namespace tarnivo::test
