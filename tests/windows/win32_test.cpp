@@ -3,6 +3,7 @@
 // keeps of its own.
 #include "Unit1.h"
 #include "droppedfiles.h"
+#include "elidedpath.h"
 #include "handles.h"
 #include "openfiledialog.h"
 #include "resource.h"
@@ -94,6 +95,45 @@ const DialogResult DialogResults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(OpenDialog, ChosenFiles, testing::ValuesIn(DialogResults), ByName());
+
+struct ElidedCase {
+    const char* name;
+    std::wstring path;
+    std::wstring start, end; // what must stay of the path
+};
+
+class ElidedPath : public testing::TestWithParam<ElidedCase> {};
+
+// A row shows its path within the column's width, its start and end kept, so that two files of
+// one folder never look the same.
+TEST_P(ElidedPath, KeepsTheStartAndTheFileNamesEndWithinTheWidth)
+{
+    constexpr int Width = 300;
+    const HWND label = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, Width, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(label, nullptr);
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+
+    const std::wstring shown = elidedPath(label, GetParam().path, Width);
+
+    const WindowDC dc(label);
+    const Selection font(dc.get(), ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &size);
+    EXPECT_LE(size.cx, Width) << shown;
+    EXPECT_TRUE(shown.starts_with(GetParam().start)) << shown;
+    EXPECT_TRUE(shown.ends_with(GetParam().end)) << shown;
+    ::DestroyWindow(label);
+}
+
+const ElidedCase ElidedCases[] = {
+    {"ShortPathWhole", L"C:\\edits\\take 1.txt", L"C:\\edits\\take 1.txt", L"C:\\edits\\take 1.txt"},
+    {"DeepFolderCutBeforeTheName", deepPath(400), L"C:\\", L"\\final cut.txt"},
+    {"LongNameCutInItsMiddle",
+     L"C:\\edits\\interview with the mayor of the village by the river, second camera, close-up, take 2.txt",
+     L"C:\\", L"take 2.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ElidedPath, testing::ValuesIn(ElidedCases), ByName());
 
 // The window destroys the row marks' images itself, when it is done with them: the grid must
 // leave them alone, or they are destroyed twice.
