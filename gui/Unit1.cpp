@@ -306,6 +306,7 @@ ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
     progress_->hide(); // until the answer: the question stands alone over the window
     QMessageBox box(QMessageBox::Warning, text(WarningCaption), text(skipFileQuestion(file)),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText); // a name may look like markup ("take <b>.txt")
     // Only No stops the run: Escape and the box's close button skip the file, as Yes does.
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Yes);

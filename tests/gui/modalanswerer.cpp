@@ -5,8 +5,25 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextDocument>
 
 namespace tarnivo::test {
+
+namespace {
+
+// A box's text as the user reads it: a box shows a text that looks like markup as markup.
+QString shownText(const QMessageBox& box)
+{
+    const bool markup = box.textFormat() == Qt::RichText ||
+                        (box.textFormat() == Qt::AutoText && Qt::mightBeRichText(box.text()));
+    if (!markup)
+        return box.text();
+    QTextDocument document;
+    document.setHtml(box.text());
+    return document.toPlainText();
+}
+
+} // namespace
 
 ModalAnswerer::ModalAnswerer(QList<Answer> answers) : answers_(std::move(answers))
 {
@@ -23,7 +40,7 @@ void ModalAnswerer::answerNext()
         return;
     lastAnswered_ = modal;
     const auto* box = qobject_cast<QMessageBox*>(modal);
-    QString shown = modal->windowTitle() + '|' + (box ? box->text() : QString());
+    QString shown = modal->windowTitle() + '|' + (box ? shownText(*box) : QString());
     if (box && !box->informativeText().isEmpty())
         shown += '|' + box->informativeText();
     if (answers_.isEmpty()) {
