@@ -31,13 +31,13 @@ QStringList entriesOf(QTableWidget* grid)
 }
 
 // What each row is marked with: an icon, and its file's outcome beneath the full path in its
-// tooltip; "" for a row without a mark, whose tooltip is the full path alone.
+// tooltip as shown; "" for a row without a mark, whose tooltip is the full path alone.
 QStringList marksOf(QTableWidget* grid)
 {
     QStringList marks;
     for (int row = 0; row < grid->rowCount(); ++row) {
         const QTableWidgetItem* item = grid->item(row, 0);
-        const QString path = item ? item->text() : QString(), tip = item ? item->toolTip() : QString();
+        const QString path = item ? item->text() : QString(), tip = item ? shownText(item->toolTip()) : QString();
         if (!item || item->icon().isNull())
             marks << (tip == path ? QString() : "no icon, but the tooltip " + tip);
         else

@@ -9,21 +9,14 @@
 
 namespace tarnivo::test {
 
-namespace {
-
-// A box's text as the user reads it: a box shows a text that looks like markup as markup.
-QString shownText(const QMessageBox& box)
+QString shownText(const QString& text, Qt::TextFormat format)
 {
-    const bool markup = box.textFormat() == Qt::RichText ||
-                        (box.textFormat() == Qt::AutoText && Qt::mightBeRichText(box.text()));
-    if (!markup)
-        return box.text();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
     QTextDocument document;
-    document.setHtml(box.text());
+    document.setHtml(text);
     return document.toPlainText();
 }
-
-} // namespace
 
 ModalAnswerer::ModalAnswerer(QList<Answer> answers) : answers_(std::move(answers))
 {
@@ -40,7 +33,7 @@ void ModalAnswerer::answerNext()
         return;
     lastAnswered_ = modal;
     const auto* box = qobject_cast<QMessageBox*>(modal);
-    QString shown = modal->windowTitle() + '|' + (box ? shownText(*box) : QString());
+    QString shown = modal->windowTitle() + '|' + (box ? shownText(box->text(), box->textFormat()) : QString());
     if (box && !box->informativeText().isEmpty())
         shown += '|' + box->informativeText();
     if (answers_.isEmpty()) {
