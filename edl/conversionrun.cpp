@@ -112,6 +112,9 @@ private:
         if (!isEdl4(*input)) {
             input.reset();
             commitPending();
+            // Putting the files before in place may take a while, and the user may cancel meanwhile.
+            if (cancel_.stop_requested())
+                return cancelled(index);
             const ConversionResult answer = questions_.AskSkipFile(file);
             const bool skipped = answer == ConversionResult::Skip;
             counts_.skipped += skipped ? 1 : 0;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ QString fileText(const std::filesystem::path& file)
 #else
     return QFile::decodeName(QByteArray::fromStdString(file.native()));
 #endif
+}
+
+// A tooltip shows a text that looks like markup as markup, and a path may look so ("take <b>.txt").
+QString toolTipText(const QString& plain)
+{
+    return Qt::mightBeRichText(plain) ? "<p style='white-space:pre'>" + plain.toHtmlEscaped() + "</p>" : plain;
 }
 
 bool holdsLocalFiles(const QMimeData* data)
@@ -166,7 +173,7 @@ void TForm1::AddFile(const QString& fileName)
     const int row = static_cast<int>(files_.rowCount()) - 1;
     grid->setRowCount(row + 1);
     auto* item = new QTableWidgetItem(fileText(files_.entry(row)));
-    item->setToolTip(item->text());
+    item->setToolTip(toolTipText(item->text()));
     grid->setItem(row, 0, item);
     FormResize();
 }
@@ -296,7 +303,7 @@ void TForm1::clearMarks()
     for (int row = 0; row < grid->rowCount(); ++row) {
         if (QTableWidgetItem* item = grid->item(row, 0)) {
             item->setIcon({});
-            item->setToolTip(item->text());
+            item->setToolTip(toolTipText(item->text()));
         }
     }
 }
@@ -306,6 +313,7 @@ ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
     progress_->hide(); // until the answer: the question stands alone over the window
     QMessageBox box(QMessageBox::Warning, text(WarningCaption), text(skipFileQuestion(file)),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText); // a name may look like markup ("take <b>.txt")
     // Only No stops the run: Escape and the box's close button skip the file, as Yes does.
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Yes);
@@ -328,7 +336,7 @@ void TForm1::FileFinished(std::size_t index, const FileOutcome& outcome)
     if (!item)
         return;
     item->setIcon(marks_.at(static_cast<std::size_t>(outcome.kind)));
-    item->setToolTip(item->text() + '\n' + text(outcomeText(outcome)));
+    item->setToolTip(toolTipText(item->text() + '\n' + text(outcomeText(outcome))));
     marked_ = true;
 }
 

@@ -14,6 +14,7 @@ void showErrorReport(const std::exception& error)
     const QString text = QString::fromLocal8Bit(errorReportText(error.what()));
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // the text may hold a name that looks like markup
     // Why the system refused, beneath what failed.
     if (const auto* fileError = dynamic_cast<const FileError*>(&error))
         box.setInformativeText(QString::fromLocal8Bit(fileError->reason()));

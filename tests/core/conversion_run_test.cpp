@@ -87,28 +87,35 @@ TEST(ConversionRun, AConvertedFileDoesNotWaitForALargeOneAfterIt)
 }
 
 // Cancelling ends the run as No would: files before stay converted, the one in work is left as
-// it was, and nothing is left behind.
+// it was, and nothing is left behind. The user is not asked about a file of another kind either
+// when the cancel came while the files before it were being put in place.
 TEST(ConversionRun, CancellingLeavesTheFileInWorkUntouched)
 {
-    TempFolder folder;
-    const std::string large = edl4(std::vector<std::string>(60000, Rows[0]));
-    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", large),
-               third = folder.file("3.txt", Version4);
-    std::stop_source cancel;
-    ScriptedQuestions questions;
-    questions.onProgress = [&](std::size_t index, std::uint64_t done, std::uint64_t total) {
-        if (index == 1 && done < total)
-            cancel.request_stop();
-    };
+    for (const std::string& inWork : {edl4(std::vector<std::string>(60000, Rows[0])), Other}) {
+        TempFolder folder;
+        const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", inWork),
+                   third = folder.file("3.txt", Version4);
+        std::stop_source cancel;
+        ScriptedQuestions questions;
+        questions.onProgress = [&](std::size_t index, std::uint64_t done, std::uint64_t total) {
+            if (index == 1 && done < total)
+                cancel.request_stop();
+        };
+        questions.onFinished = [&](std::size_t index) {
+            if (index == 0)
+                cancel.request_stop();
+        };
 
-    EXPECT_EQ(RunConversion({first, second, third}, questions, cancel.get_token()), ConversionResult::Stop);
+        EXPECT_EQ(RunConversion({first, second, third}, questions, cancel.get_token()), ConversionResult::Stop);
 
-    EXPECT_EQ(readBytes(first), Version5);
-    EXPECT_TRUE(readBytes(second) == large);
-    EXPECT_EQ(readBytes(third), Version4);
-    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Cancelled: left as it was"}));
-    EXPECT_EQ(questions.doneShown, 0);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+        EXPECT_EQ(readBytes(first), Version5);
+        EXPECT_TRUE(readBytes(second) == inWork);
+        EXPECT_EQ(readBytes(third), Version4);
+        EXPECT_EQ(questions.asked, std::vector<fs::path>{});
+        EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Cancelled: left as it was"}));
+        EXPECT_EQ(questions.doneShown, 0);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+    }
 }
 
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)

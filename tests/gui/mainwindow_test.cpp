@@ -31,13 +31,13 @@ QStringList entriesOf(QTableWidget* grid)
 }
 
 // What each row is marked with: an icon, and its file's outcome beneath the full path in its
-// tooltip; "" for a row without a mark, whose tooltip is the full path alone.
+// tooltip as shown; "" for a row without a mark, whose tooltip is the full path alone.
 QStringList marksOf(QTableWidget* grid)
 {
     QStringList marks;
     for (int row = 0; row < grid->rowCount(); ++row) {
         const QTableWidgetItem* item = grid->item(row, 0);
-        const QString path = item ? item->text() : QString(), tip = item ? item->toolTip() : QString();
+        const QString path = item ? item->text() : QString(), tip = item ? shownText(item->toolTip()) : QString();
         if (!item || item->icon().isNull())
             marks << (tip == path ? QString() : "no icon, but the tooltip " + tip);
         else
@@ -255,7 +255,8 @@ private slots:
         QFETCH(ModalAnswerer::Answer, answer);
         QFETCH(bool, thirdConverted);
         TempFolder folder;
-        const auto first = folder.file("1.txt", edl4(Rows)), second = folder.file("2.txt", "notes\r\n"),
+        // A name may look like markup; the box shows it as it is.
+        const auto first = folder.file("1.txt", edl4(Rows)), second = folder.file("2 <b>notes.txt", "notes\r\n"),
                    third = folder.file("3.txt", edl4(Rows));
         for (const auto& file : {first, second, third})
             form->AddFile(local(file));
@@ -389,7 +390,7 @@ private slots:
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
     {
         TempFolder folder;
-        const auto missing = folder.path() / "gone.txt";
+        const auto missing = folder.path() / "gone <i>take.txt";
         form->AddFile(local(missing));
         form->AddFile(local(folder.file("later.txt", edl4(Rows))));
         QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -5,8 +5,18 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextDocument>
 
 namespace tarnivo::test {
+
+QString shownText(const QString& text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
 
 ModalAnswerer::ModalAnswerer(QList<Answer> answers) : answers_(std::move(answers))
 {
@@ -23,7 +33,7 @@ void ModalAnswerer::answerNext()
         return;
     lastAnswered_ = modal;
     const auto* box = qobject_cast<QMessageBox*>(modal);
-    QString shown = modal->windowTitle() + '|' + (box ? box->text() : QString());
+    QString shown = modal->windowTitle() + '|' + (box ? shownText(box->text(), box->textFormat()) : QString());
     if (box && !box->informativeText().isEmpty())
         shown += '|' + box->informativeText();
     if (answers_.isEmpty()) {

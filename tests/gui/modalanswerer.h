@@ -31,6 +31,9 @@ private:
     QTimer timer_;
 };
 
+// A text as a label, box or tooltip shows it: one that looks like markup is shown as markup.
+QString shownText(const QString& text, Qt::TextFormat format = Qt::AutoText);
+
 // Answers for a message box: press a standard button, or a key.
 ModalAnswerer::Answer pressButton(int standardButton);
 ModalAnswerer::Answer pressKey(int key);

@@ -76,6 +76,8 @@ public:
     void FileFinished(std::size_t index, const FileOutcome& outcome) override
     {
         outcomes.push_back(std::to_string(index) + " " + outcomeText(outcome));
+        if (onFinished)
+            onFinished(index);
     }
     void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override
     {
@@ -88,6 +90,7 @@ public:
     RunCounts shownCounts;
     std::vector<std::string> outcomes; // "index text", in the order told
     std::function<void(std::size_t index, std::uint64_t done, std::uint64_t total)> onProgress;
+    std::function<void(std::size_t index)> onFinished;
 
 private:
     ConversionResult answer_;
