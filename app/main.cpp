@@ -2,6 +2,7 @@
 #include "Unit2.h"
 #include "application.h"
 #include "centralerrorreport.h"
+#include "transientsettings.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     int programNameOnly = std::min(argc, 1);
     QApplication application(programNameOnly, argv);
     tarnivo::setUpApplication(application);
+    const tarnivo::TransientSettings settings;
     tarnivo::reportErrors([] {
         tarnivo::TForm1 Form1;
         tarnivo::TForm2 Form2;

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "transientsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -415,6 +417,25 @@ private slots:
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
         QTest::qWait(50);
         QCOMPARE(answerer.seen, QStringList{});
+    }
+
+    // The file dialog saves its state whenever it is destroyed; none of it may outlast the program.
+    void theWindowKeepsNothingForTheNextStart()
+    {
+        const QString usual = QSettings(QSettings::UserScope, "QtProject").fileName();
+        QFile::remove(usual);
+        QString transient;
+        {
+            const TransientSettings settings;
+            transient = QSettings(QSettings::UserScope, "QtProject").fileName();
+            form.reset();
+            QVERIFY(QFile::exists(transient));
+        }
+        QVERIFY(!QFile::exists(transient));
+        QVERIFY(!QFile::exists(usual));
+        // Afterwards Qt's settings are where they were.
+        TForm1().show();
+        QVERIFY(QFile::exists(usual));
     }
 
     // Qt's own options among them: were the command line read, "-platform" would end the program.
