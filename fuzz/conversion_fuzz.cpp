@@ -52,11 +52,20 @@ void require(bool condition, const char* what)
     }
 }
 
+// One file per process, removed when the fuzzer ends.
+struct ScratchFile {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("tarnivo-fuzz-" + std::to_string(getpid()));
+    ~ScratchFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
 const std::filesystem::path& scratchFile()
 {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tarnivo-fuzz-" + std::to_string(getpid()));
-    return file;
+    static const ScratchFile file;
+    return file.path;
 }
 
 } // namespace
