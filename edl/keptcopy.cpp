@@ -72,15 +72,11 @@ KeptCopy KeptCopy::make(const std::filesystem::path& original, int from, std::ui
     copy.folder_ = openKeptCopiesFolder();
     // The copy is named once it is whole and on disk, where the file system allows, so that a
     // copy that can be found is a whole one.
-    bool named = false;
     if (copy.folder_)
-        copy.file_ = createUnnamed(copy.folder_.get());
-    if (copy.folder_ && !copy.file_ && errno == EOPNOTSUPP) {
-        copy.file_ = createTemporary(copy.folder_.get(), copy.name_, copyNamePrefix(original));
-        named = true;
-    }
+        copy.file_ = createUnnamedOrNamed(copy.folder_.get(), copy.name_, copyNamePrefix(original));
     if (!copy.file_)
         throw cannotWrite(original, cannotKeepCopy(errno));
+    const bool named = !copy.name_.empty();
     if (!copyBytes(from, copy.file_.get(), size) || ::fsync(copy.file_.get()) != 0 ||
         (!named && !nameUnnamed(copy.file_.get(), copy.folder_.get(), copyNamePrefix(original), copy.name_)) ||
         ::fsync(copy.folder_.get()) != 0) {
@@ -114,13 +110,10 @@ Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
     Descriptor folder = openKeptCopiesFolder();
     if (!folder)
         throw cannotCreate(original, cannotKeepCopy(errno));
-    Descriptor file = createUnnamed(folder.get());
-    if (!file && errno == EOPNOTSUPP) {
-        std::string name;
-        file = createTemporary(folder.get(), name);
-        if (file)
-            ::unlinkat(folder.get(), name.c_str(), 0);
-    }
+    std::string name;
+    Descriptor file = createUnnamedOrNamed(folder.get(), name);
+    if (!name.empty())
+        ::unlinkat(folder.get(), name.c_str(), 0);
     if (!file)
         throw cannotCreate(original, cannotKeepCopy(errno));
     return file;

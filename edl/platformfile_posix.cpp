@@ -288,12 +288,9 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
-        n.content = createUnnamed(folder);
-        if (!n.content && errno == EOPNOTSUPP) {
-            n.content = createTemporary(folder, n.temporaryName);
-            if (n.content)
-                n.guard = TemporaryFileGuard(folder, n.temporaryName);
-        }
+        n.content = createUnnamedOrNamed(folder, n.temporaryName);
+        if (!n.temporaryName.empty())
+            n.guard = TemporaryFileGuard(folder, n.temporaryName);
         if (!n.content && errno != EACCES && errno != EPERM && errno != EROFS) {
             if (errno == EMFILE || errno == ENFILE)
                 throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));

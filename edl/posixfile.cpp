@@ -108,24 +108,23 @@ bool randomName(const std::string& prefix, std::string& name)
     return true;
 }
 
-Descriptor createTemporary(int folder, std::string& name, const std::string& prefix)
+Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix)
 {
+    Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    // Older kernels say EISDIR or EINVAL for "no such files here".
+    if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return file;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        if (!randomName(prefix, name))
+        std::string candidate;
+        if (!randomName(prefix, candidate))
             return Descriptor();
-        Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        file.reset(::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file)
+            name = candidate;
         if (file || errno != EEXIST)
             return file;
     }
     return Descriptor();
-}
-
-Descriptor createUnnamed(int folder)
-{
-    Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!file && (errno == EISDIR || errno == EINVAL))
-        errno = EOPNOTSUPP; // what older kernels say for "no such files here"
-    return file;
 }
 
 bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name)

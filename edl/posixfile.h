@@ -42,14 +42,11 @@ bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>
 // randomness.
 bool randomName(const std::string& prefix, std::string& name);
 
-// A new file in `folder` under a name nobody can guess, only if no file has that name; the name is
-// put in `name`. An invalid descriptor, with errno set, when it cannot be made.
-Descriptor createTemporary(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
-
 // A new file in `folder` that no name leads to, gone with its last descriptor unless it is named
-// with nameUnnamed. An invalid descriptor, with errno set, when it cannot be made, among others
-// where the file system has no such files (EOPNOTSUPP).
-Descriptor createUnnamed(int folder);
+// with nameUnnamed. Where the file system has no such files, a new file under a name nobody can
+// guess, beginning with `prefix`, whose name is put in `name`; `name` is left as it was otherwise.
+// An invalid descriptor, with errno set, when neither can be made.
+Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
 // Gives an unnamed file a name nobody can guess, beginning with `prefix`, in `folder`, and puts
 // it in `name`. False, with errno set and `name` as it was, when it cannot have one.
 bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name);
