@@ -23,9 +23,8 @@ constexpr UINT_PTR ProgressTimer = 1;
 // A run that is over sooner shows no progress.
 constexpr UINT ProgressDelay = 500;
 
-// The mark images, in the order they are added to the image list.
-// The marks as the Qt window shows them: a tick, then the system's information, warning and error
-// icons.
+// The mark images, in the order they are added to the image list: as in the Qt window, a tick,
+// then the system's information, warning and error icons.
 enum MarkImage { ConvertedImage, SkippedImage, StoppedImage, FailedImage };
 
 int markImage(FileOutcome::Kind kind)

@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 #include "errorreport.h"
 #include "fileerror.h"
+#include "samplerows.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
-const std::string Version4 = edl4(Rows);
-const std::string Version5 = edl5(Rows);
 const std::string Other = "some notes\r\nnot an edit list\r\n";
 
 // Three files, the second not a version 4 EDL: Skip converts the third and ends with the closing

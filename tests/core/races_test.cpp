@@ -2,6 +2,7 @@
 // and the run ends at that file, whether the file is replaced through its folder or rewritten in
 // place.
 #include "conversionrun.h"
+#include "samplerows.h"
 #include "tables.h"
 #include "testfiles.h"
 
@@ -15,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
-const std::string Version4 = edl4(Rows);
-const std::string Version5 = edl5(Rows);
 const std::string Appended = "3;    2;    9.0000;    AUDIO\r\n";
 
 // What another program does to a file in the moment before the run puts it in place, and what

@@ -5,6 +5,7 @@
 #include "conversionrun.h"
 #include "edlformat.h"
 #include "platformfile.h"
+#include "samplerows.h"
 #include "tables.h"
 #include "testfiles.h"
 
@@ -29,9 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\"", "2;    1;    4.5000;    VIDEO"};
-const std::string Version4 = edl4(Rows);
-const std::string Version5 = edl5(Rows);
 constexpr uid_t Editor = 1234, Colleague = 4321;
 
 std::string lastOutcome(const ScriptedQuestions& questions)
