@@ -173,12 +173,22 @@ bool isMissing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Opens the file a name leads to now, without following a link that took its place, to see
-// whether it is still the file that was read; `share` says what others may do meanwhile.
-Handle openToCheck(const std::filesystem::path& file, DWORD access, DWORD share)
+// Opens the file a name leads to now, without following a link that took its place, when it is
+// still the file that was read, as it was read; `share` says what others may do meanwhile. Throws
+// "was changed by another program" for `path` when it is not, and "Cannot create file" when the
+// system will not open it.
+Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read, DWORD access,
+                     DWORD share, const std::filesystem::path& path)
 {
-    return Handle(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+    Handle handle(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle && isMissing(::GetLastError()))
+        throw changedByAnotherProgram(path);
+    if (!handle)
+        throw cannotCreate(path, lastReason());
+    if (!isUnchanged(handle.get(), read))
+        throw changedByAnotherProgram(path);
+    return handle;
 }
 
 std::string cannotKeepCopy(DWORD error)
@@ -372,17 +382,9 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
         return;
     }
     observePlacement(PlacementStep::BeforeCheck, path);
-    {
-        // Opening the file for writing is the check the system answers exactly: one that another
-        // program holds, one the user may not write. It changes nothing.
-        const Handle now = openToCheck(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!now && isMissing(::GetLastError()))
-            throw changedByAnotherProgram(path);
-        if (!now)
-            throw cannotCreate(path, lastReason());
-        if (!isUnchanged(now.get(), original))
-            throw changedByAnotherProgram(path);
-    }
+    // Opening the file for writing is the check the system answers exactly: one that another
+    // program holds, one the user may not write. It changes nothing.
+    openUnchanged(target, original, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path);
     content.reset();
     // The original's security and creation time pass to the new content; its attributes are set
     // again since not every Windows layer passes them on.
@@ -415,13 +417,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
 {
     observePlacement(PlacementStep::BeforeCheck, path);
     // No other program may write or remove the file while it is rewritten.
-    const Handle file = openToCheck(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
-    if (!file && isMissing(::GetLastError()))
-        throw changedByAnotherProgram(path);
-    if (!file)
-        throw cannotCreate(path, lastReason());
-    if (!isUnchanged(file.get(), original))
-        throw changedByAnotherProgram(path);
+    const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path);
 
     const std::uint64_t originalSize = sizeOf(original);
     std::filesystem::path copyName;
