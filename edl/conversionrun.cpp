@@ -2,6 +2,7 @@
 
 #include "edlfile.h"
 #include "fileerror.h"
+#include "keptcopyindex.h"
 #include "pathtext.h"
 #include "platformfile.h"
 
@@ -31,6 +32,7 @@ public:
 
     ConversionResult ConvertFile(std::size_t index, const std::filesystem::path& file)
     {
+        current_ = index;
         try {
             try {
                 return convert(index, file);
@@ -48,8 +50,10 @@ public:
         }
     }
 
-    // Puts the waiting files in place. When one cannot be, the run ends at it.
-    void commitPending()
+    // Puts the waiting files in place. When one cannot be, the run ends at it. The file in work
+    // is not put in place once the run is cancelled: it is then left as it was, and false is
+    // answered.
+    bool commitPending()
     {
         std::vector<Pending> batch = std::move(pending_);
         pending_.clear();
@@ -58,16 +62,17 @@ public:
         for (Pending& waiting : batch)
             replacements.push_back(std::move(waiting.replacement));
         std::size_t placed = 0;
+        const auto mayPlace = [&](std::size_t i) { return batch[i].index != current_ || !cancel_.stop_requested(); };
         try {
             try {
-                FileReplacement::commitAll(replacements, [&](std::size_t i) {
+                FileReplacement::commitAll(replacements, mayPlace, [&](std::size_t i) {
                     placed = i + 1;
                     ++counts_.converted;
                     questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted});
                 });
             } catch (const std::bad_alloc&) {
                 if (placed == batch.size())
-                    return; // every file is in place
+                    return true; // every file is in place
                 throw cannotWrite(batch[placed].file, "Not enough memory");
             }
         } catch (const FileError& error) {
@@ -75,6 +80,10 @@ public:
             report(batch[placed].index, error);
             throw;
         }
+        if (placed == batch.size())
+            return true;
+        questions_.FileFinished(batch[placed].index, {FileOutcome::Kind::Cancelled});
+        return false;
     }
 
     const RunCounts& counts() const { return counts_; }
@@ -109,6 +118,8 @@ private:
         std::unique_ptr<InputFile> input = open(file);
         if (!input)
             input = open(file); // the same file waited to be put in place: read it anew
+        if (const auto copy = keptCopies_.copyOf(input->identity()))
+            throw unfinishedRewrite(file, *copy);
         if (!isEdl4(*input)) {
             input.reset();
             commitPending();
@@ -138,8 +149,10 @@ private:
         pending_.push_back({index, file, input->identity(), std::move(replacement)});
         pendingBytes_ += size;
         input.reset();
-        if (pending_.size() >= limit_ || pendingBytes_ >= maxPendingBytes || Clock::now() - firstPending_ >= maxPendingTime)
-            commitPending();
+        const bool waitedEnough =
+            pending_.size() >= limit_ || pendingBytes_ >= maxPendingBytes || Clock::now() - firstPending_ >= maxPendingTime;
+        if (waitedEnough && !commitPending())
+            return ConversionResult::Stop;
         return ConversionResult::Converted;
     }
 
@@ -173,6 +186,8 @@ private:
     RunQuestions& questions_;
     std::stop_token cancel_;
     std::size_t limit_;
+    KeptCopyIndex keptCopies_;
+    std::size_t current_ = 0; // the file in work
     std::vector<Pending> pending_;
     std::uint64_t pendingBytes_ = 0;
     Clock::time_point firstPending_;
@@ -222,7 +237,8 @@ ConversionResult RunConversion(const std::vector<std::filesystem::path>& files, 
         if (last == ConversionResult::Stop)
             return last;
     }
-    run.commitPending();
+    if (!run.commitPending())
+        return ConversionResult::Stop;
     if (!files.empty())
         questions.ShowConversionDone(run.counts());
     return last;

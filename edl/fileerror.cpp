@@ -30,4 +30,10 @@ FileError changedByAnotherProgram(const std::filesystem::path& path)
                      "It was left as the other program made it");
 }
 
+FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy)
+{
+    return FileError("An earlier rewrite of file " + pathText(path) + " did not finish",
+                     "Its original content is kept in " + pathText(copy));
+}
+
 } // namespace tarnivo

@@ -34,5 +34,8 @@ FileError cannotCreate(const std::filesystem::path& path, std::string reason = {
 FileError cannotWrite(const std::filesystem::path& path, std::string reason = {});
 // Another program changed, moved or removed the file between our reading it and replacing it.
 FileError changedByAnotherProgram(const std::filesystem::path& path);
+// A rewrite of the file in place did not finish (the process was killed, or a failure could not be
+// undone), and the file's original content waits in `copy`.
+FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy);
 
 } // namespace tarnivo

@@ -1,96 +1,169 @@
 #include "keptcopy.h"
 
 #include "fileerror.h"
+#include "keptcopyindex.h"
 #include "pathtext.h"
-#include "platformfile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnivo {
 
 namespace {
 
-// The folder, made as the XDG base directory rules ask (each missing part private to the user),
-// and opened. An invalid descriptor, with errno set, when it cannot be.
-Descriptor openKeptCopiesFolder()
+// Where the kept copies go: a folder the running user owns, and the folders below it that lead
+// to them, made when missing.
+struct KeptCopiesPlace {
+    std::filesystem::path base;
+    std::vector<std::string> below;
+};
+
+bool ownFolder(const char* path)
 {
-    const std::filesystem::path folder = keptCopiesFolder();
-    if (folder.empty()) {
-        errno = ENOENT;
+    struct stat status;
+    return path && path[0] == '/' && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid();
+}
+
+// The state folder of the XDG base directory rules, but only in the running user's own folders:
+// with another user's environment (sudo -E, su -m), the running user's home from the password
+// database, so that nothing is ever made in someone else's home.
+KeptCopiesPlace keptCopiesPlace()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); ownFolder(state))
+        return {state, {"tarnivo"}};
+    const char* home = std::getenv("HOME");
+    if (!ownFolder(home)) {
+        const passwd* user = ::getpwuid(::geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {};
+    return {home, {".local", "state", "tarnivo"}};
+}
+
+// The kept copies' folder, opened. Each folder below the base is reached without following links,
+// must belong to the running user, and is made when missing, private to the user whatever the
+// umask, and synced into its parent before anything relies on it; the last must be writable by no
+// one else. An invalid descriptor, with `problem` saying why, when it cannot be used.
+Descriptor openKeptCopiesFolder(std::string& problem)
+{
+    const KeptCopiesPlace place = keptCopiesPlace();
+    if (place.base.empty()) {
+        problem = "the running user has no home folder";
         return Descriptor();
     }
-    std::filesystem::path made;
-    for (const std::filesystem::path& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
-            return Descriptor();
+    std::filesystem::path reached = place.base;
+    Descriptor folder(::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto fail = [&](const std::string& why) {
+        problem = pathText(reached) + why;
+        return Descriptor();
+    };
+    struct stat status;
+    if (!folder || ::fstat(folder.get(), &status) != 0)
+        return fail(": " + reasonOf(errno));
+    if (status.st_uid != ::geteuid())
+        return fail(" belongs to another user");
+    for (const std::string& part : place.below) {
+        reached /= part;
+        Descriptor next(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next && errno == ENOENT && ::mkdirat(folder.get(), part.c_str(), 0700) == 0) {
+            next.reset(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next || ::fchmod(next.get(), 0700) != 0 || ::fsync(next.get()) != 0 || ::fsync(folder.get()) != 0)
+                return fail(": " + reasonOf(errno));
+        }
+        if (!next && (errno == ELOOP || errno == ENOTDIR))
+            return fail(" is not a folder");
+        if (!next || ::fstat(next.get(), &status) != 0)
+            return fail(": " + reasonOf(errno));
+        if (status.st_uid != ::geteuid())
+            return fail(" belongs to another user");
+        folder = std::move(next);
     }
-    return Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(" may be written by others");
+    return folder;
 }
 
-std::string cannotKeepCopy(int error)
+std::string cannotKeepCopy(const std::string& problem)
 {
-    if (keptCopiesFolder().empty())
-        return "Cannot keep a copy of the original: neither XDG_STATE_HOME nor HOME names a folder";
-    return "Cannot keep a copy of the original in " + pathText(keptCopiesFolder()) + ": " + reasonOf(error);
+    return "Cannot keep a copy of the original in " + pathText(keptCopiesFolder()) + ": " + problem;
 }
 
-// The original's name, then when the copy was made, so that a user can tell the copies apart.
-std::string copyNamePrefix(const std::filesystem::path& original)
+// Gives the whole copy its name: the unnamed file is linked in, the temporary one renamed, in
+// either case never over another copy. False, with errno set, when it cannot be named.
+bool nameCopy(int folder, int file, const std::string& temporaryName, const std::string& name)
 {
-    std::string name = original.filename().native().substr(0, 150);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, ".%Y-%m-%d_%H%M%S.", &local);
-    return name + stamp;
+    if (temporaryName.empty())
+        return linkUnnamed(file, folder, name);
+    if (::renameat2(folder, temporaryName.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without an exclusive rename; the folder is the user's alone.
+    struct stat status;
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, temporaryName.c_str(), folder, name.c_str()) == 0;
 }
 
 } // namespace
 
 std::filesystem::path keptCopiesFolder()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::filesystem::path(state) / "tarnivo";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        return {};
-    return std::filesystem::path(home) / ".local" / "state" / "tarnivo";
+    KeptCopiesPlace place = keptCopiesPlace();
+    for (const std::string& part : place.below)
+        place.base /= part;
+    return place.base;
 }
 
-KeptCopy KeptCopy::make(const std::filesystem::path& original, int from, std::uint64_t size)
+KeptCopy KeptCopy::make(const std::filesystem::path& original, FileIdentity identity, int from, std::uint64_t size,
+                        ContentDigest* digest)
 {
     KeptCopy copy;
     copy.size_ = size;
-    copy.folder_ = openKeptCopiesFolder();
-    // The copy is named once it is whole and on disk, where the file system allows, so that a
-    // copy that can be found is a whole one.
-    if (copy.folder_)
-        copy.file_ = createUnnamedOrNamed(copy.folder_.get(), copy.name_, copyNamePrefix(original));
-    if (!copy.file_)
-        throw cannotWrite(original, cannotKeepCopy(errno));
-    const bool named = !copy.name_.empty();
-    if (!copyBytes(from, copy.file_.get(), size) || ::fsync(copy.file_.get()) != 0 ||
-        (!named && !nameUnnamed(copy.file_.get(), copy.folder_.get(), copyNamePrefix(original), copy.name_)) ||
-        ::fsync(copy.folder_.get()) != 0) {
+    std::string problem;
+    copy.folder_ = openKeptCopiesFolder(problem);
+    if (!copy.folder_)
+        throw cannotWrite(original, cannotKeepCopy(problem));
+    // The copy has no name, or a temporary one that a termination signal removes, until it is
+    // whole and on disk, so that a copy that can be found is a whole one.
+    std::string temporaryName;
+    copy.file_ = createUnnamedOrNamed(copy.folder_.get(), temporaryName);
+    TemporaryFileGuard guard;
+    if (!temporaryName.empty())
+        guard = TemporaryFileGuard(copy.folder_.get(), temporaryName);
+    const auto fail = [&] {
+        const int error = errno;
+        if (!temporaryName.empty())
+            ::unlinkat(copy.folder_.get(), temporaryName.c_str(), 0);
+        throw cannotWrite(original, cannotKeepCopy(reasonOf(error)));
+    };
+    if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, digest) || ::fsync(copy.file_.get()) != 0)
+        fail();
+    const std::time_t now = std::time(nullptr);
+    for (int attempt = 1; copy.name_.empty(); ++attempt) {
+        const std::string name = keptCopyName(original, identity, now, attempt);
+        if (nameCopy(copy.folder_.get(), copy.file_.get(), temporaryName, name))
+            copy.name_ = name;
+        else if (errno != EEXIST || attempt == 100)
+            fail();
+    }
+    guard.release();
+    if (::fsync(copy.folder_.get()) != 0) {
         const int error = errno;
         copy.remove();
-        throw cannotWrite(original, cannotKeepCopy(error));
+        throw cannotWrite(original, cannotKeepCopy(reasonOf(error)));
     }
     return copy;
-}
-
-bool KeptCopy::restore(int target) noexcept
-{
-    return copyBytes(file_.get(), target, size_) && ::ftruncate(target, static_cast<off_t>(size_)) == 0 &&
-           ::fsync(target) == 0;
 }
 
 void KeptCopy::remove() noexcept
@@ -107,16 +180,22 @@ std::string KeptCopy::pathText() const
 
 Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
 {
-    Descriptor folder = openKeptCopiesFolder();
+    std::string problem;
+    Descriptor folder = openKeptCopiesFolder(problem);
     if (!folder)
-        throw cannotCreate(original, cannotKeepCopy(errno));
+        throw cannotCreate(original, cannotKeepCopy(problem));
     std::string name;
     Descriptor file = createUnnamedOrNamed(folder.get(), name);
     if (!name.empty())
         ::unlinkat(folder.get(), name.c_str(), 0);
     if (!file)
-        throw cannotCreate(original, cannotKeepCopy(errno));
+        throw cannotCreate(original, cannotKeepCopy(reasonOf(errno)));
     return file;
+}
+
+std::string cannotKeepNewContent(int error)
+{
+    return "Cannot keep the new content in " + pathText(keptCopiesFolder()) + ": " + reasonOf(error);
 }
 
 } // namespace tarnivo

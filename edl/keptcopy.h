@@ -1,6 +1,9 @@
 #pragma once
 
+#include "contentdigest.h"
+#include "platformfile.h"
 #include "posixfile.h"
+#include "terminationguard.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +15,14 @@ namespace tarnivo {
 // rewritten in place, and left there when the rewrite fails or the process dies.
 class KeptCopy {
 public:
-    // Copies the first `size` bytes of `from`, the file named `original`, and makes the copy
-    // durable. Throws "Cannot write file" for `original`, naming the folder, when it cannot.
-    static KeptCopy make(const std::filesystem::path& original, int from, std::uint64_t size);
+    // Copies the first `size` bytes of `from`, the file named `original` that `identity`
+    // identifies, adding them to `digest` when one is given, and makes the copy durable under its
+    // final name. Throws "Cannot write file" for `original`, naming the folder, when it cannot.
+    static KeptCopy make(const std::filesystem::path& original, FileIdentity identity, int from, std::uint64_t size,
+                         ContentDigest* digest = nullptr);
 
-    // Puts the original content back over `target`. False when that fails.
-    bool restore(int target) noexcept;
+    int descriptor() const { return file_.get(); }
+    std::uint64_t size() const { return size_; }
     void remove() noexcept;
     std::string pathText() const;
 
@@ -34,5 +39,8 @@ private:
 // that will be written over its original. Throws "Cannot create file" for `original`, naming
 // the folder, when it cannot be made.
 Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original);
+
+// Why new content that waits in keptCopiesFolder() cannot be written there.
+std::string cannotKeepNewContent(int error);
 
 } // namespace tarnivo

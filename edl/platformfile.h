@@ -86,12 +86,14 @@ public:
 
     // Puts the new contents in place in order, having made them durable together first: one
     // flush of the disk for many files, where one each would dominate a run of small files. Just
-    // before each is put in place, its name must still lead to the file as it was read; the
-    // moment between that check and the replacement is the only one in which another program's
-    // change could be lost. `placed` is told the index of each file put in place. When one fails,
-    // those before it are in place, it and those after it are as they were, and its error is
-    // thrown: "was changed by another program" or "Cannot write file".
+    // before each is put in place, `mayPlace` is asked whether it may be, and its name must still
+    // lead to the file as it was read; the moment between that check and the replacement is the
+    // only one in which another program's change could be lost. `placed` is told the index of
+    // each file put in place. When `mayPlace` answers no, that file and those after it are left
+    // as they were. When one fails, those before it are in place, it and those after it are as
+    // they were, and its error is thrown: "was changed by another program" or "Cannot write file".
     static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                          const std::function<bool(std::size_t index)>& mayPlace,
                           const std::function<void(std::size_t index)>& placed);
 
     struct Native;
@@ -121,7 +123,7 @@ std::filesystem::path keptCopiesFolder();
 // program would at that moment.
 enum class PlacementStep {
     BeforeCheck,       // the content is complete and durable; its file's name is checked next
-    InPlaceCopyBegun,  // rewriting in place: the first part of the new content is over the original
+    InPlacePartWritten, // rewriting in place: one more part of the new content is over the original
 };
 using PlacementObserver = std::function<void(PlacementStep step, const std::filesystem::path& file)>;
 void setPlacementObserver(PlacementObserver observer);

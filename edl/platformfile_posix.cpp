@@ -1,6 +1,8 @@
 #include "platformfile.h"
 
+#include "contentdigest.h"
 #include "fileerror.h"
+#include "inplacerewrite.h"
 #include "keptcopy.h"
 #include "posixfile.h"
 #include "terminationguard.h"
@@ -9,10 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <ctime>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -62,13 +67,51 @@ std::string readLink(int folder, const std::string& name)
     }
 }
 
-// Whether the name still leads to the file as it was read: nothing about it that another program's
-// write, rename or removal would change differs.
-bool isUnchanged(const struct stat& now, const struct stat& read)
+// Whether another program's change to the file after it was read could leave its size and times
+// as they were: on a file system whose times are coarse or unknown, or when the file last changed
+// so shortly before it was read that a change after would be stamped with the same time.
+bool timesMayHideChanges(int file, const struct stat& status)
 {
-    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
-           now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
-           now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+    constexpr long zfsMagic = 0x2fc12fc1;
+    struct statfs system;
+    if (::fstatfs(file, &system) != 0)
+        return true;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 as well, whose small inodes keep whole seconds: see below
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case zfsMagic:
+        break;
+    default:
+        return true;
+    }
+    if (status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0)
+        return true;
+    // Changes are stamped from a clock that moves a tick (10 ms at most) at a time.
+    constexpr std::int64_t margin = 100'000'000;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = (std::int64_t(now.tv_sec) - status.st_ctim.tv_sec) * 1'000'000'000 +
+                             (now.tv_nsec - status.st_ctim.tv_nsec);
+    return age < margin;
+}
+
+bool isOnOverlay(int file)
+{
+    struct statfs system;
+    return ::fstatfs(file, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
+// Whether the file a name leads to holds what was read, byte for byte, as `digest` has it.
+bool holdsWhatWasRead(int folder, const std::string& name, const struct stat& read, const ContentDigest& digest)
+{
+    Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    ContentDigest found;
+    return file && ::fstat(file.get(), &status) == 0 && status.st_dev == read.st_dev && status.st_ino == read.st_ino &&
+           digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found) && found.value() == digest.value();
 }
 
 // The names of a file's extended attributes; none where the file system keeps none, and nothing
@@ -173,12 +216,15 @@ struct InputFile::Native {
     std::string name; // in the folder, links resolved
     Descriptor file;
     struct stat status {};
+    // What was read from the start, where the size and times cannot tell a later change.
+    std::shared_ptr<ContentDigest> digest;
 };
 
 struct FileReplacement::Native {
     std::shared_ptr<Folder> folder;
     std::string name;
     struct stat original {};
+    std::shared_ptr<const ContentDigest> readDigest;
     Descriptor content;
     std::string temporaryName; // in the folder; empty while the content has no name
     TemporaryFileGuard guard;
@@ -207,34 +253,48 @@ std::string comparableName(const std::filesystem::path& path)
 }
 
 // The name is resolved here once, a link at a time, each step relative to the folder reached so
-// far; the file is then opened without following links, so that nothing swapped in later is ever
-// read or written in its place.
+// far. Only a regular file is ever opened, without following links, so that nothing swapped in
+// later is ever read or written in its place, and no device acts on being opened.
 InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
 {
     std::filesystem::path folderPath = path.parent_path();
     std::filesystem::path name = path.filename();
     int at = AT_FDCWD;
-    for (int links = 0;; ++links) {
+    Native& n = *native_;
+    for (int steps = 0;; ++steps) {
+        if (steps > maxLinksFollowed)
+            throwCannotOpen(path, ELOOP);
         std::shared_ptr<Folder> folder = openFolder(at, folderPath);
         if (!folder)
             throwCannotOpen(path, errno);
-        native_->folder = std::move(folder);
-        at = native_->folder->descriptor.get();
-        native_->name = name.empty() ? "." : name.native();
-        native_->file.reset(::openat(at, native_->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (native_->file)
-            break;
-        if (errno != ELOOP || links == maxLinksFollowed)
+        n.folder = std::move(folder);
+        at = n.folder->descriptor.get();
+        n.name = name.empty() ? "." : name.native();
+        struct stat found;
+        if (::fstatat(at, n.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
             throwCannotOpen(path, errno);
-        const std::filesystem::path target = readLink(at, native_->name);
-        // A link that is gone again is looked up anew, from the same folder.
-        folderPath = target.empty() ? "." : target.parent_path();
-        name = target.empty() ? name : target.filename();
+        if (S_ISLNK(found.st_mode)) {
+            const std::filesystem::path target = readLink(at, n.name);
+            // A link that is gone again is looked up anew, from the same folder.
+            folderPath = target.empty() ? "." : target.parent_path();
+            name = target.empty() ? name : target.filename();
+            continue;
+        }
+        if (!S_ISREG(found.st_mode))
+            throw cannotOpen(path, S_ISDIR(found.st_mode) ? "Is a folder" : "Not a regular file");
+        n.file.reset(::openat(at, n.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!n.file && errno != ENOENT && errno != ELOOP)
+            throwCannotOpen(path, errno);
+        if (n.file && ::fstat(n.file.get(), &n.status) != 0)
+            throwCannotOpen(path, errno);
+        // What was opened must be what was looked at; another program may have swapped it
+        // meanwhile, and the name is then looked at anew.
+        if (n.file && n.status.st_dev == found.st_dev && n.status.st_ino == found.st_ino)
+            break;
+        folderPath = ".";
     }
-    if (::fstat(native_->file.get(), &native_->status) != 0)
-        throwCannotOpen(path, errno);
-    if (!S_ISREG(native_->status.st_mode))
-        throw cannotOpen(path, S_ISDIR(native_->status.st_mode) ? "Is a folder" : "Not a regular file");
+    if (timesMayHideChanges(n.file.get(), n.status))
+        n.digest = std::make_shared<ContentDigest>();
 }
 
 InputFile::~InputFile() = default;
@@ -249,6 +309,12 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
         if (done == 0)
             break;
         filled += static_cast<std::size_t>(done);
+    }
+    // The digest takes the bytes up to the size read at the start that it has not taken yet.
+    if (ContentDigest* digest = native_->digest.get()) {
+        const std::uint64_t end = std::min<std::uint64_t>(offset + filled, size());
+        if (offset <= digest->size() && digest->size() < end)
+            digest->add(std::string_view(buffer + (digest->size() - offset), static_cast<std::size_t>(end - digest->size())));
     }
     return filled;
 }
@@ -270,6 +336,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     n.folder = input.folder;
     n.name = input.name;
     n.original = input.status;
+    n.readDigest = input.digest;
     const int folder = n.folder->descriptor.get();
 
     // The file itself must take writing, which replacing it through its folder would get past: a
@@ -324,8 +391,10 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     std::uint64_t size = 0;
     for (std::string_view piece : pieces)
         size += piece.size();
-    if (!writeAll(n.content.get(), pieces, n.written))
-        throw cannotWrite(path_, reasonOf(errno));
+    if (!writeAll(n.content.get(), pieces, n.written)) {
+        // Content to be written over its original waits in the kept copies' folder.
+        throw cannotWrite(path_, n.inPlace ? cannotKeepNewContent(errno) : reasonOf(errno));
+    }
     n.written += size;
     // Start the disk on what has been written every few megabytes, rather than leave it all for the
     // final sync; asking for every small piece would cost more than it saves.
@@ -364,7 +433,8 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
         rewriteInPlace(path);
         return;
     }
-    observePlacement(PlacementStep::BeforeCheck, path);
+    if (readDigest && !holdsWhatWasRead(at, name, original, *readDigest))
+        throw changedByAnotherProgram(path);
     struct stat now;
     const bool found = ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && errno != ENOENT)
@@ -383,51 +453,14 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     rewriteInPlace(path);
 }
 
-// Rewrites the file through a descriptor of the file that was read, keeping a durable copy of its
-// original content until the new content is complete and on disk. A failure puts the original
-// back where it can; the copy stays, and is named, where it cannot, and when the process dies.
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
 {
-    observePlacement(PlacementStep::BeforeCheck, path);
-    Descriptor target(::openat(folder->descriptor.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat now;
-    if (!target && errno != ENOENT && errno != ELOOP)
-        throw cannotWrite(path, reasonOf(errno));
-    if (target && ::fstat(target.get(), &now) != 0)
-        throw cannotWrite(path, reasonOf(errno));
-    if (!target || !isUnchanged(now, original))
-        throw changedByAnotherProgram(path);
-
-    KeptCopy copy = KeptCopy::make(path, target.get(), static_cast<std::uint64_t>(original.st_size));
-    if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, original)) {
-        copy.remove();
-        throw changedByAnotherProgram(path);
-    }
-    // With the new size reserved first, a full disk or quota stops the rewrite before any byte
-    // changes.
-    if (::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written)) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-        const int error = errno;
-        copy.remove();
-        throw cannotWrite(path, reasonOf(error));
-    }
-    CriticalSection rewriting;
-    int error = 0;
-    if (!copyBytes(content.get(), target.get(), written, [&] { observePlacement(PlacementStep::InPlaceCopyBegun, path); }) ||
-        ::ftruncate(target.get(), static_cast<off_t>(written)) != 0 || ::fsync(target.get()) != 0)
-        error = errno;
-    if (error == 0) {
-        copy.remove();
-        return;
-    }
-    if (copy.restore(target.get())) {
-        copy.remove();
-        throw cannotWrite(path, reasonOf(error));
-    }
-    throw cannotWrite(path, reasonOf(error) + "; its original content is kept in " + copy.pathText());
+    tarnivo::rewriteInPlace({path, folder->descriptor.get(), name, original, readDigest.get(),
+                             readDigest && isOnOverlay(folder->descriptor.get()), content.get(), written});
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                const std::function<bool(std::size_t index)>& mayPlace,
                                 const std::function<void(std::size_t index)>& placed)
 {
     const std::size_t count = replacements.size();
@@ -465,6 +498,11 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     for (std::size_t i = 0; i < synced; ++i) {
         Native& n = *replacements[i]->native_;
         const bool renaming = !n.inPlace;
+        observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
+        if (!mayPlace(i)) {
+            makeDurable();
+            return;
+        }
         try {
             n.putInPlace(replacements[i]->path_);
         } catch (...) {

@@ -381,7 +381,6 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
         rewriteInPlace(path);
         return;
     }
-    observePlacement(PlacementStep::BeforeCheck, path);
     // Opening the file for writing is the check the system answers exactly: one that another
     // program holds, one the user may not write. It changes nothing.
     openUnchanged(target, original, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path);
@@ -415,7 +414,6 @@ void FileReplacement::Native::recoverFromFailedReplace(const std::filesystem::pa
 // named, where it cannot, and when the process dies.
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
 {
-    observePlacement(PlacementStep::BeforeCheck, path);
     // No other program may write or remove the file while it is rewritten.
     const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path);
 
@@ -431,7 +429,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
         throw cannotWrite(path, cannotKeepCopy(error));
     }
     if (!copyBytes(content.get(), file.get(), written,
-                   [&] { observePlacement(PlacementStep::InPlaceCopyBegun, path); }) ||
+                   [&] { observePlacement(PlacementStep::InPlacePartWritten, path); }) ||
         !setSize(file.get(), written) || !::FlushFileBuffers(file.get())) {
         const std::string reason = lastReason();
         if (copyBytes(copy.get(), file.get(), originalSize) && setSize(file.get(), originalSize) &&
@@ -448,6 +446,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
+                                const std::function<bool(std::size_t index)>& mayPlace,
                                 const std::function<void(std::size_t index)>& placed)
 {
     const std::size_t count = replacements.size();
@@ -459,6 +458,9 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     const std::string syncReason = synced < count ? lastReason() : std::string();
     // A replacement is on disk once ReplaceFile returns.
     for (std::size_t i = 0; i < synced; ++i) {
+        observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
+        if (!mayPlace(i))
+            return;
         replacements[i]->native_->putInPlace(replacements[i]->path_);
         placed(i);
     }

@@ -32,6 +32,13 @@ void Descriptor::reset(int descriptor) noexcept
     descriptor_ = descriptor;
 }
 
+bool isUnchanged(const struct stat& now, const struct stat& read)
+{
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+           now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+}
+
 std::string reasonOf(int error)
 {
     if (error == EISDIR)
@@ -75,25 +82,44 @@ bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t 
     return true;
 }
 
-bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>& afterFirstPart)
+namespace {
+
+// Hands the first `size` bytes of a file to `use` a part at a time. False, with errno set, when
+// they cannot all be read or `use` fails.
+template <typename Use>
+bool forEachPart(int file, std::uint64_t size, Use&& use)
 {
     constexpr std::size_t partSize = 1 << 20;
     std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, partSize)), '\0');
     for (std::uint64_t offset = 0; offset < size;) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
-        const ssize_t done = readSome(from, part.data(), wanted, offset);
+        const ssize_t done = readSome(file, part.data(), wanted, offset);
         if (done == 0)
             errno = EIO; // the file is shorter than it was
-        if (done <= 0)
+        if (done <= 0 || !use(std::string_view(part.data(), static_cast<std::size_t>(done)), offset))
             return false;
-        const std::string_view piece(part.data(), static_cast<std::size_t>(done));
-        if (!writeAll(to, std::span(&piece, 1), offset))
-            return false;
-        if (offset == 0 && afterFirstPart)
-            afterFirstPart();
-        offset += piece.size();
+        offset += static_cast<std::uint64_t>(done);
     }
     return true;
+}
+
+} // namespace
+
+bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest)
+{
+    return forEachPart(from, size, [&](std::string_view piece, std::uint64_t offset) {
+        if (digest)
+            digest->add(piece);
+        return writeAll(to, std::span(&piece, 1), offset);
+    });
+}
+
+bool digestBytes(int file, std::uint64_t size, ContentDigest& digest)
+{
+    return forEachPart(file, size, [&](std::string_view piece, std::uint64_t) {
+        digest.add(piece);
+        return true;
+    });
 }
 
 bool randomName(const std::string& prefix, std::string& name)
@@ -108,12 +134,26 @@ bool randomName(const std::string& prefix, std::string& name)
     return true;
 }
 
+namespace {
+
+// An unnamed file is named through its entry in /proc, which chroots and small containers may lack.
+bool unnamedFilesCanBeNamed()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+} // namespace
+
 Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix)
 {
-    Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    // Older kernels say EISDIR or EINVAL for "no such files here".
-    if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return file;
+    Descriptor file;
+    if (unnamedFilesCanBeNamed()) {
+        file.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        // Older kernels say EISDIR or EINVAL for "no such files here".
+        if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return file;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate;
         if (!randomName(prefix, candidate))
@@ -127,14 +167,19 @@ Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string
     return Descriptor();
 }
 
-bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name)
+bool linkUnnamed(int file, int folder, const std::string& name)
 {
     const std::string unnamed = "/proc/self/fd/" + std::to_string(file);
+    return ::linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name)
+{
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate;
         if (!randomName(prefix, candidate))
             return false;
-        if (::linkat(AT_FDCWD, unnamed.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (linkUnnamed(file, folder, candidate)) {
             name = candidate;
             return true;
         }

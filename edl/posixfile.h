@@ -1,10 +1,12 @@
 #pragma once
 
+#include "contentdigest.h"
+
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Small pieces of POSIX file handling that the file layer shares.
@@ -28,25 +30,36 @@ private:
     int descriptor_ = -1;
 };
 
+// Whether a file's status is still as it was read: nothing about it that another program's write,
+// rename or removal would change differs.
+bool isUnchanged(const struct stat& now, const struct stat& read);
+
 // The system's reason for an error number, in the user's words.
 std::string reasonOf(int error);
 
 ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset);
 // Writes the pieces from `offset` on, resuming after short writes. False, with errno set, on failure.
 bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset);
-// Copies the first `size` bytes of one file over the start of another; `afterFirstPart` is called
-// once the first part is written. False, with errno set, on failure.
-bool copyBytes(int from, int to, std::uint64_t size, const std::function<void()>& afterFirstPart = {});
+// Copies the first `size` bytes of one file over the start of another, adding them to `digest` when
+// one is given. False, with errno set, on failure.
+bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest = nullptr);
+// Adds the first `size` bytes of a file to `digest`. False, with errno set, when they cannot all be
+// read.
+bool digestBytes(int file, std::uint64_t size, ContentDigest& digest);
 
 // `prefix` followed by letters nobody can guess, in `name`. False when the system gives no
 // randomness.
 bool randomName(const std::string& prefix, std::string& name);
 
 // A new file in `folder` that no name leads to, gone with its last descriptor unless it is named
-// with nameUnnamed. Where the file system has no such files, a new file under a name nobody can
-// guess, beginning with `prefix`, whose name is put in `name`; `name` is left as it was otherwise.
-// An invalid descriptor, with errno set, when neither can be made.
+// with linkUnnamed. Where the file system has no such files, or they could not be named later (no
+// /proc), a new file under a name nobody can guess, beginning with `prefix`, whose name is put in
+// `name`; `name` is left as it was otherwise. An invalid descriptor, with errno set, when neither
+// can be made.
 Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
+// Gives an unnamed file `name` in `folder`, never in place of another file. False, with errno set,
+// when it cannot have it.
+bool linkUnnamed(int file, int folder, const std::string& name);
 // Gives an unnamed file a name nobody can guess, beginning with `prefix`, in `folder`, and puts
 // it in `name`. False, with errno set and `name` as it was, when it cannot have one.
 bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name);

@@ -5,7 +5,9 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
@@ -28,9 +30,21 @@ struct Slot {
 constexpr int slotCount = 1024;
 std::array<Slot, slotCount> slots;
 
-constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default is to end the process that a user, a desktop, a shell or a limit may
+// send; SIGPIPE among them, for a process that writes to a pipe whose reader has gone.
+constexpr int terminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr std::int64_t graceNanoseconds = 1'500'000'000;
 std::atomic<int> criticalDepth{0};
 std::atomic<int> deferredSignal{0};
+std::atomic<std::int64_t> deferredAt{0};
+
+std::int64_t monotonicNow() noexcept
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void removeTemporaryFiles() noexcept
 {
@@ -53,17 +67,22 @@ void removeTemporaryFiles() noexcept
     ::_exit(128 + signal);
 }
 
-// A file half rewritten in place is worse than any wait: while one is rewritten, every
-// termination signal waits for the rewrite to end (SIGKILL still ends the process at once).
+// A file half rewritten in place is worse than a short wait: while one is rewritten, the signal is
+// noted for the rewrite to put the file right first (SIGKILL still ends the process at once).
 void onTerminationSignal(int signal)
 {
     if (criticalDepth.load() > 0) {
         int none = 0;
-        deferredSignal.compare_exchange_strong(none, signal);
+        if (deferredSignal.compare_exchange_strong(none, signal))
+            deferredAt.store(monotonicNow());
         return;
     }
     endAsSignalled(signal);
 }
+
+// A write lease's holder is told of another program's open by SIGIO, whose default would end the
+// process; the rewrite asks the lease itself instead.
+void onLeaseBroken(int) {}
 
 } // namespace
 
@@ -123,11 +142,33 @@ CriticalSection::~CriticalSection()
     }
 }
 
+bool terminationRequested()
+{
+    return deferredSignal.load() != 0;
+}
+
+bool terminationGraceOver()
+{
+    return terminationRequested() && monotonicNow() - deferredAt.load() >= graceNanoseconds;
+}
+
+void endAsTerminated()
+{
+    endAsSignalled(deferredSignal.load() ? deferredSignal.load() : SIGTERM);
+}
+
 void handleTerminationSignals()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
         std::signal(SIGXFSZ, SIG_IGN);
+        struct sigaction lease {};
+        if (::sigaction(SIGIO, nullptr, &lease) == 0 && lease.sa_handler == SIG_DFL) {
+            lease.sa_handler = onLeaseBroken;
+            sigemptyset(&lease.sa_mask);
+            lease.sa_flags = SA_RESTART;
+            ::sigaction(SIGIO, &lease, nullptr);
+        }
         for (int signal : terminationSignals) {
             struct sigaction action {};
             // A signal that the process was started to ignore (nohup) stays ignored.

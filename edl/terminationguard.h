@@ -23,8 +23,10 @@ private:
     int slot_ = -1;
 };
 
-// While one lasts, termination signals wait: the process ends as the first one asks once the
-// section is left.
+// While one lasts, a termination signal does not end the process at once: it is noted, the
+// holder asks terminationRequested() between its steps, puts right what it was doing (within
+// terminationGraceOver()) and calls endAsTerminated(). A signal still pending when the last
+// section ends ends the process then.
 class CriticalSection {
 public:
     CriticalSection();
@@ -32,5 +34,11 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 };
+
+bool terminationRequested();
+// Whether the time given to put things right after the first termination signal (1.5 s) is up.
+bool terminationGraceOver();
+// Removes the temporary files and ends the process as the first termination signal asked.
+[[noreturn]] void endAsTerminated();
 
 } // namespace tarnivo

@@ -238,11 +238,6 @@ TEST(Replacement, ALinkUnderAVeryDeepWorkingFolder)
     EXPECT_EQ(result.report, "no error; converted");
 }
 
-std::string largeEdl4()
-{
-    return edl4(std::vector<std::string>(40000, Rows[0])); // more than one copied part
-}
-
 // The folder takes no new file, so the file is rewritten in place; the process is killed once part
 // of the new content is over the original.
 TEST(InPlace, KilledWhileRewritingLeavesTheOriginalInItsKeptCopy)
@@ -255,7 +250,7 @@ TEST(InPlace, KilledWhileRewritingLeavesTheOriginalInItsKeptCopy)
     {
         WriteProtection closedFolder(folder.path());
         result = inChild([&] {
-            AtPlacement kill(PlacementStep::InPlaceCopyBegun, file, [] { ::raise(SIGKILL); });
+            AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
             ScriptedQuestions questions;
             return errorOf({file}, questions);
         });
@@ -271,7 +266,7 @@ TEST(InPlace, KilledWhileRewritingLeavesTheOriginalInItsKeptCopy)
 // begun): the original is put back when it can be, and its copy is kept and named when not.
 struct FailedRewrite {
     const char* name;
-    std::uint64_t limitFromOriginalSize; // the size limit, less the original's size
+    std::uint64_t limit; // the file size limit; 0 for the original's size
     bool restored;
 };
 
@@ -285,8 +280,8 @@ TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
     const auto file = folder.file("big.txt", original);
     fs::create_hard_link(file, folder.path() / "big-too.txt");
     const ChildResult result = inChild([&] {
-        AtPlacement fileSizeLimit(PlacementStep::InPlaceCopyBegun, file, [&] {
-            const rlimit limit{original.size() - GetParam().limitFromOriginalSize, RLIM_INFINITY};
+        AtPlacement fileSizeLimit(PlacementStep::InPlacePartWritten, file, [&] {
+            const rlimit limit{GetParam().limit ? GetParam().limit : original.size(), RLIM_INFINITY};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
         ScriptedQuestions questions;
@@ -310,61 +305,8 @@ TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
 
 INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
                          testing::Values(FailedRewrite{"BeyondTheOriginalSize", 0, true},
-                                         FailedRewrite{"WithinTheOriginal", 1000, false}),
+                                         FailedRewrite{"WithinTheFirstPart", 1000, false}),
                          ByName());
-
-TEST(Signals, TerminationRemovesTheRunsTemporaryFiles)
-{
-    TempFolder folder;
-    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Version4),
-               third = folder.file("3.txt", Version4);
-    const ChildResult result = inChild([&] {
-        AtPlacement terminate(PlacementStep::BeforeCheck, second, [] { ::raise(SIGTERM); });
-        ScriptedQuestions questions;
-        return errorOf({first, second, third}, questions);
-    });
-    EXPECT_EQ(result.signal(), SIGTERM);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
-    EXPECT_EQ(readBytes(first), Version5);
-    EXPECT_EQ(readBytes(second), Version4);
-    EXPECT_EQ(readBytes(third), Version4);
-}
-
-// New content has no name until it is put in place, so not even SIGKILL leaves any behind.
-TEST(Signals, AKilledRunLeavesNothingBehind)
-{
-    TempFolder folder;
-    const std::string original = largeEdl4();
-    const auto file = folder.file("big.txt", original);
-    const ChildResult result = inChild([&] {
-        ScriptedQuestions questions;
-        questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
-        return errorOf({file}, questions);
-    });
-    EXPECT_EQ(result.signal(), SIGKILL);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
-    EXPECT_TRUE(readBytes(file) == original);
-}
-
-TEST(Signals, TerminationWaitsForARewriteInPlaceToFinish)
-{
-    TempFolder folder;
-    KeptCopiesHome kept;
-    const std::vector<std::string> rows(40000, Rows[0]);
-    const auto file = folder.file("big.txt", edl4(rows));
-    fs::create_hard_link(file, folder.path() / "big-too.txt");
-    const ChildResult result = inChild([&] {
-        AtPlacement terminate(PlacementStep::InPlaceCopyBegun, file, [] {
-            ::raise(SIGTERM);
-            ::raise(SIGQUIT); // an impatient second signal waits as well
-        });
-        ScriptedQuestions questions;
-        return errorOf({file}, questions);
-    });
-    EXPECT_EQ(result.signal(), SIGTERM);
-    EXPECT_TRUE(readBytes(file) == edl5(rows));
-    EXPECT_TRUE(kept.copies().empty());
-}
 
 std::size_t openDescriptors()
 {

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 
+#include <cstdio>
 #include <exception>
 #include <grp.h>
 #include <stdexcept>
@@ -23,11 +24,16 @@ ChildResult inChild(const std::function<std::string()>& body)
     int channel[2];
     if (::pipe(channel) != 0)
         throw std::runtime_error("cannot make a pipe");
+    std::FILE* errors = std::tmpfile();
+    if (!errors)
+        throw std::runtime_error("cannot make a file for standard error");
+    std::fflush(stderr);
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("cannot start a child process");
     if (child == 0) {
         ::close(channel[0]);
+        ::dup2(::fileno(errors), 2);
         int code = 0;
         std::string report;
         try {
@@ -51,6 +57,10 @@ ChildResult inChild(const std::function<std::string()>& body)
         result.report.append(buffer, static_cast<std::size_t>(done));
     ::close(channel[0]);
     ::waitpid(child, &result.status, 0);
+    std::rewind(errors);
+    for (std::size_t done; (done = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
+        result.errors.append(buffer, done);
+    std::fclose(errors);
     return result;
 }
 

@@ -10,6 +10,7 @@ namespace tarnivo::test {
 struct ChildResult {
     int status = -1;    // as waitpid gives it
     std::string report; // what the body returned, or why it threw
+    std::string errors; // what it wrote to standard error
     bool succeeded() const;
     int signal() const; // the signal that ended it, or 0
 };

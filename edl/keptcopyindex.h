@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platformfile.h"
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnivo {
+
+// The name a kept copy of `original` takes in keptCopiesFolder(): the file's name (its first 150
+// bytes, never cut inside a character), when the copy was made, and which file it is a copy of,
+// so that a later run can tell which file a rewrite that did not finish left a copy of. Names made
+// in the same second differ by `attempt`, from 1.
+std::string keptCopyName(const std::filesystem::path& original, FileIdentity identity, std::time_t made, int attempt);
+
+// The kept copies left by rewrites that did not finish, read once from keptCopiesFolder().
+class KeptCopyIndex {
+public:
+    KeptCopyIndex();
+
+    // The copy of the file that `identity` identifies, when one was left. Only the identity is
+    // compared: the file may have been reached through another name.
+    std::optional<std::filesystem::path> copyOf(FileIdentity identity) const;
+
+private:
+    std::vector<std::string> names_;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,118 @@
+// Signals that end the process, as a user, a desktop or a limit sends them during a run: whatever
+// the signal, no temporary file stays behind, and a file being rewritten in place is put back
+// before the process ends, or its original's copy is named.
+#include "childprocess.h"
+#include "conversionrun.h"
+#include "platformfile.h"
+#include "samplerows.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the files in a child process that sends itself `signal` when `file` reaches `step`.
+ChildResult runSignalled(const std::vector<fs::path>& files, PlacementStep step, const fs::path& file,
+                         std::function<void()> send)
+{
+    return inChild([&] {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        AtPlacement signalled(step, file, std::move(send));
+        ScriptedQuestions questions;
+        return errorOf(files, questions);
+    });
+}
+
+class EverySignal : public testing::TestWithParam<int> {};
+
+// The second file's new content has its temporary name just before it takes the file's place.
+TEST_P(EverySignal, RemovesTheRunsTemporaryFiles)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Version4),
+               third = folder.file("3.txt", Version4);
+    const int signal = GetParam();
+    const ChildResult result =
+        runSignalled({first, second, third}, PlacementStep::BeforeCheck, second, [signal] { ::raise(signal); });
+    EXPECT_EQ(result.signal(), signal);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Version4);
+    EXPECT_EQ(readBytes(third), Version4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EverySignal,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                         SIGVTALRM, SIGPROF, SIGXCPU),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// New content has no name until it is put in place, so not even SIGKILL leaves any behind.
+TEST(Signals, AKilledRunLeavesNothingBehind)
+{
+    TempFolder folder;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    const ChildResult result = inChild([&] {
+        ScriptedQuestions questions;
+        questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
+        return errorOf({file}, questions);
+    });
+    EXPECT_EQ(result.signal(), SIGKILL);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
+    EXPECT_TRUE(readBytes(file) == original);
+}
+
+// The file has a second name, so it is rewritten in place; the signal comes once its first part is
+// over the original. The process ends without finishing the rewrite, the original back in place.
+TEST(Signals, TerminationDuringARewriteInPlacePutsTheOriginalBack)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    fs::create_hard_link(file, folder.path() / "big-too.txt");
+    const ChildResult result = runSignalled({file}, PlacementStep::InPlacePartWritten, file, [] {
+        ::raise(SIGTERM);
+        ::raise(SIGQUIT); // an impatient second signal changes nothing
+    });
+    EXPECT_EQ(result.signal(), SIGTERM);
+    EXPECT_TRUE(readBytes(file) == original);
+    EXPECT_TRUE(kept.copies().empty());
+    EXPECT_EQ(result.errors, "");
+}
+
+// On a device so slow that the original cannot be back in time, the process still ends, and says
+// where the original's copy is.
+TEST(Signals, WhenTheOriginalCannotBeBackInTimeItsCopyIsNamed)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    fs::create_hard_link(file, folder.path() / "big-too.txt");
+    const ChildResult result = runSignalled({file}, PlacementStep::InPlacePartWritten, file, [] {
+        ::raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // the part took this long to reach the disk
+    });
+    EXPECT_EQ(result.signal(), SIGTERM);
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path copy = keptCopiesFolder() / copies[0];
+    EXPECT_TRUE(readBytes(copy) == original);
+    EXPECT_FALSE(readBytes(file) == original);
+    EXPECT_EQ(result.errors, "tarnivo_core_tests: " + file.string() +
+                                 " was left half rewritten; its original content is kept in " + copy.string() + "\n");
+}
+
+} // namespace
+} // namespace tarnivo::test
