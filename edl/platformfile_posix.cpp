@@ -235,6 +235,7 @@ struct FileReplacement::Native {
     void discard() noexcept;
     bool nameContent();
     bool syncContent() noexcept;
+    void prepareToPlace();
     void putInPlace(const std::filesystem::path& path);
     void rewriteInPlace(const std::filesystem::path& path);
 };
@@ -421,6 +422,14 @@ bool FileReplacement::Native::nameContent()
     return true;
 }
 
+// Unnamed content needs a name beside the file to take its place; where it cannot have one, it is
+// written over the file instead.
+void FileReplacement::Native::prepareToPlace()
+{
+    if (!inPlace && temporaryName.empty() && !nameContent())
+        inPlace = true;
+}
+
 void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 {
     if (inPlace) {
@@ -428,11 +437,6 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
         return;
     }
     const int at = folder->descriptor.get();
-    if (temporaryName.empty() && !nameContent()) {
-        inPlace = true;
-        rewriteInPlace(path);
-        return;
-    }
     if (readDigest && !holdsWhatWasRead(at, name, original, *readDigest))
         throw changedByAnotherProgram(path);
     struct stat now;
@@ -497,6 +501,7 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     };
     for (std::size_t i = 0; i < synced; ++i) {
         Native& n = *replacements[i]->native_;
+        n.prepareToPlace();
         const bool renaming = !n.inPlace;
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
         if (!mayPlace(i)) {
