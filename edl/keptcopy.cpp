@@ -147,7 +147,8 @@ KeptCopy KeptCopy::make(const std::filesystem::path& original, FileIdentity iden
             ::unlinkat(copy.folder_.get(), temporaryName.c_str(), 0);
         throw cannotWrite(original, cannotKeepCopy(reasonOf(error)));
     };
-    if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, digest) || ::fsync(copy.file_.get()) != 0)
+    const auto partCopied = [&] { observePlacement(PlacementStep::OriginalPartCopied, original); };
+    if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, digest, partCopied) || ::fsync(copy.file_.get()) != 0)
         fail();
     const std::time_t now = std::time(nullptr);
     for (int attempt = 1; copy.name_.empty(); ++attempt) {

@@ -122,7 +122,8 @@ std::filesystem::path keptCopiesFolder();
 // For tests: called at the steps of putting content in place, so that a test can act as another
 // program would at that moment.
 enum class PlacementStep {
-    BeforeCheck,       // the content is complete and durable; its file's name is checked next
+    BeforeCheck,        // the content is complete and durable; its file's name is checked next
+    OriginalPartCopied, // rewriting in place: one more part of the original is in its kept copy
     InPlacePartWritten, // rewriting in place: one more part of the new content is over the original
 };
 using PlacementObserver = std::function<void(PlacementStep step, const std::filesystem::path& file)>;

@@ -105,12 +105,16 @@ bool forEachPart(int file, std::uint64_t size, Use&& use)
 
 } // namespace
 
-bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest)
+bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest, const std::function<void()>& afterEachPart)
 {
     return forEachPart(from, size, [&](std::string_view piece, std::uint64_t offset) {
         if (digest)
             digest->add(piece);
-        return writeAll(to, std::span(&piece, 1), offset);
+        if (!writeAll(to, std::span(&piece, 1), offset))
+            return false;
+        if (afterEachPart)
+            afterEachPart();
+        return true;
     });
 }
 
@@ -139,8 +143,7 @@ namespace {
 // An unnamed file is named through its entry in /proc, which chroots and small containers may lack.
 bool unnamedFilesCanBeNamed()
 {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
+    return ::access("/proc/self/fd", X_OK) == 0;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "contentdigest.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +42,10 @@ ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset);
 // Writes the pieces from `offset` on, resuming after short writes. False, with errno set, on failure.
 bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset);
 // Copies the first `size` bytes of one file over the start of another, adding them to `digest` when
-// one is given. False, with errno set, on failure.
-bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest = nullptr);
+// one is given and calling `afterEachPart` once each part is written. False, with errno set, on
+// failure.
+bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest = nullptr,
+               const std::function<void()>& afterEachPart = {});
 // Adds the first `size` bytes of a file to `digest`. False, with errno set, when they cannot all be
 // read.
 bool digestBytes(int file, std::uint64_t size, ContentDigest& digest);

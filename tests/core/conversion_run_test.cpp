@@ -116,6 +116,25 @@ TEST(ConversionRun, CancellingLeavesTheFileInWorkUntouched)
     }
 }
 
+// A cancel that comes once a file's new content is whole but before it takes the file's place
+// still leaves the file as it was; the files before it are in place.
+TEST(ConversionRun, ACancelJustBeforeAFileIsPutInPlaceLeavesItAsItWas)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), second = folder.file("2.txt", Version4);
+    std::stop_source cancel;
+    ScriptedQuestions questions;
+    const AtPlacement cancelling(PlacementStep::BeforeCheck, second, [&] { cancel.request_stop(); });
+
+    EXPECT_EQ(RunConversion({first, second}, questions, cancel.get_token()), ConversionResult::Stop);
+
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Version4);
+    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Cancelled: left as it was"}));
+    EXPECT_EQ(questions.doneShown, 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt"}));
+}
+
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
 {
     TempFolder folder;

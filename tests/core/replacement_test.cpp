@@ -3,7 +3,9 @@
 // it was.
 #include "childprocess.h"
 #include "conversionrun.h"
+#include "edlfile.h"
 #include "edlformat.h"
+#include "fileerror.h"
 #include "platformfile.h"
 #include "samplerows.h"
 #include "tables.h"
@@ -17,8 +19,10 @@
 #include <map>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -31,11 +35,6 @@ namespace fs = std::filesystem;
 using test::operator<<;
 
 constexpr uid_t Editor = 1234, Colleague = 4321;
-
-std::string lastOutcome(const ScriptedQuestions& questions)
-{
-    return questions.outcomes.empty() ? "none" : questions.outcomes.back();
-}
 
 std::map<std::string, std::string> extendedAttributes(const fs::path& file)
 {
@@ -210,6 +209,29 @@ TEST(Replacement, AFileMountedOverAnotherIsRewrittenInPlace)
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
 
+// A name that leads to something other than a regular file (here through a link named like an
+// EDL) is never opened, so that no device acts on an open, as a watchdog or a serial port would.
+TEST(Opening, NothingButARegularFileIsOpened)
+{
+    TempFolder folder;
+    const auto pipe = folder.path() / "pipe", device = folder.path() / "device";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); // as /dev/null
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    for (const auto& target : {pipe, device}) {
+        const auto link = folder.path() / ("edit-" + target.filename().string() + ".txt");
+        fs::create_symlink(target, link);
+        ASSERT_GE(::inotify_add_watch(watch, target.c_str(), IN_OPEN), 0);
+        ScriptedQuestions questions;
+        EXPECT_EQ(errorOf({link}, questions), "Cannot open file " + link.string());
+        EXPECT_EQ(questions.lastOutcome(), "0 Cannot open file " + link.string() + ": Not a regular file");
+        EXPECT_THROW(isEdl4File(link), FileError);
+    }
+    inotify_event events[8];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was opened";
+    ::close(watch);
+}
+
 // Relative names are resolved a step at a time, so a working folder too deep for one whole path
 // is no obstacle.
 TEST(Replacement, ALinkUnderAVeryDeepWorkingFolder)
@@ -237,76 +259,6 @@ TEST(Replacement, ALinkUnderAVeryDeepWorkingFolder)
     });
     EXPECT_EQ(result.report, "no error; converted");
 }
-
-// The folder takes no new file, so the file is rewritten in place; the process is killed once part
-// of the new content is over the original.
-TEST(InPlace, KilledWhileRewritingLeavesTheOriginalInItsKeptCopy)
-{
-    TempFolder folder;
-    KeptCopiesHome kept;
-    const std::string original = largeEdl4();
-    const auto file = folder.file("big.txt", original);
-    ChildResult result;
-    {
-        WriteProtection closedFolder(folder.path());
-        result = inChild([&] {
-            AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
-            ScriptedQuestions questions;
-            return errorOf({file}, questions);
-        });
-    }
-    EXPECT_EQ(result.signal(), SIGKILL);
-    const auto copies = kept.copies();
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(copies[0].starts_with("big.txt."));
-    EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
-}
-
-// A write over the original fails part-way (here at a file size limit set once the rewrite has
-// begun): the original is put back when it can be, and its copy is kept and named when not.
-struct FailedRewrite {
-    const char* name;
-    std::uint64_t limit; // the file size limit; 0 for the original's size
-    bool restored;
-};
-
-class InPlaceFailure : public testing::TestWithParam<FailedRewrite> {};
-
-TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
-{
-    TempFolder folder;
-    KeptCopiesHome kept;
-    const std::string original = largeEdl4();
-    const auto file = folder.file("big.txt", original);
-    fs::create_hard_link(file, folder.path() / "big-too.txt");
-    const ChildResult result = inChild([&] {
-        AtPlacement fileSizeLimit(PlacementStep::InPlacePartWritten, file, [&] {
-            const rlimit limit{GetParam().limit ? GetParam().limit : original.size(), RLIM_INFINITY};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-        ScriptedQuestions questions;
-        errorOf({file}, questions);
-        return lastOutcome(questions);
-    });
-
-    const std::string failure = "0 Cannot write file " + file.string() + ": File too large";
-    if (GetParam().restored) {
-        EXPECT_EQ(result.report, failure);
-        EXPECT_TRUE(readBytes(file) == original);
-        EXPECT_TRUE(kept.copies().empty());
-    } else {
-        const auto copies = kept.copies();
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(result.report, failure + "; its original content is kept in " + (keptCopiesFolder() / copies[0]).string());
-        EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
-    }
-    EXPECT_FALSE(hasTemporaryFiles(folder));
-}
-
-INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
-                         testing::Values(FailedRewrite{"BeyondTheOriginalSize", 0, true},
-                                         FailedRewrite{"WithinTheFirstPart", 1000, false}),
-                         ByName());
 
 std::size_t openDescriptors()
 {
@@ -374,7 +326,7 @@ std::string underAddressSpaceLimit(std::uint64_t headroom, const fs::path& file)
     ::setrlimit(RLIMIT_AS, &limit);
     ScriptedQuestions questions;
     errorOf({file}, questions);
-    return lastOutcome(questions);
+    return questions.lastOutcome();
 }
 
 // A file whose rows are many times a part: `unit` written `count` times after the header, and

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <grp.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +70,19 @@ void becomeUser(uid_t user, gid_t group)
 {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
         throw std::runtime_error("cannot become another user");
+}
+
+void useOwnMounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        throw std::runtime_error("cannot have mounts of its own (this needs root)");
+}
+
+void mountEmpty(const std::string& folder, std::size_t size)
+{
+    const std::string options = "size=" + std::to_string(size);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        throw std::runtime_error("cannot mount a file system at " + folder);
 }
 
 } // namespace tarnivo::test

@@ -22,4 +22,10 @@ ChildResult inChild(const std::function<std::string()>& body);
 // In a child: becomes a user and group other than the superuser's, with no further groups.
 void becomeUser(uid_t user, gid_t group);
 
+// In a child: gives it mounts of its own, so that what it mounts (a small disk, a folder hiding
+// another) is seen by it alone and gone with it.
+void useOwnMounts();
+// In a child with its own mounts: mounts a new, empty file system of `size` bytes at `folder`.
+void mountEmpty(const std::string& folder, std::size_t size = 1 << 20);
+
 } // namespace tarnivo::test

@@ -89,6 +89,7 @@ public:
     int doneShown = 0;
     RunCounts shownCounts;
     std::vector<std::string> outcomes; // "index text", in the order told
+    std::string lastOutcome() const { return outcomes.empty() ? "none" : outcomes.back(); }
     std::function<void(std::size_t index, std::uint64_t done, std::uint64_t total)> onProgress;
     std::function<void(std::size_t index)> onFinished;
 

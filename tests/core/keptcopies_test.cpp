@@ -1,0 +1,272 @@
+// The copies of originals that a rewrite in place keeps: where they go and who owns that place,
+// that a copy that can be found is whole, and that a later run tells of one left behind.
+#include "childprocess.h"
+#include "conversionrun.h"
+#include "platformfile.h"
+#include "samplerows.h"
+#include "tables.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::operator<<;
+
+constexpr uid_t Editor = 1234;
+
+// A file with a second name, which is therefore rewritten in place.
+fs::path linkedFile(const TempFolder& folder, const std::string& name, const std::string& content)
+{
+    const fs::path file = folder.file(name, content);
+    fs::create_hard_link(file, folder.path() / ("other-name-of-" + name));
+    return file;
+}
+
+TEST(KeptCopies, AnUnfinishedRewriteIsToldOfByTheNextRun)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder, "big.txt", original);
+    const ChildResult killed = inChild([&] {
+        AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+    ASSERT_EQ(killed.signal(), SIGKILL);
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].starts_with("big.txt."));
+    const fs::path copy = keptCopiesFolder() / copies[0];
+    EXPECT_TRUE(readBytes(copy) == original);
+
+    // The next run reaches the file by its other name, and leaves it as it is.
+    const std::string left = readBytes(file);
+    const fs::path otherName = folder.path() / "other-name-of-big.txt";
+    ScriptedQuestions next;
+    const std::string error = "An earlier rewrite of file " + otherName.string() + " did not finish";
+    EXPECT_EQ(errorOf({otherName}, next), error);
+    EXPECT_EQ(next.lastOutcome(), "0 " + error + ": Its original content is kept in " + copy.string());
+    EXPECT_TRUE(readBytes(file) == left);
+    EXPECT_EQ(kept.copies(), copies);
+}
+
+// A write over the original fails part-way (here at a file size limit set once the rewrite has
+// begun): the original is put back when it can be, and its copy is kept and named when not.
+struct FailedRewrite {
+    const char* name;
+    std::uint64_t limit; // the file size limit; 0 for the original's size
+    bool restored;
+};
+
+class InPlaceFailure : public testing::TestWithParam<FailedRewrite> {};
+
+TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder, "big.txt", original);
+    const ChildResult result = inChild([&] {
+        AtPlacement fileSizeLimit(PlacementStep::InPlacePartWritten, file, [&] {
+            const rlimit limit{GetParam().limit ? GetParam().limit : original.size(), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+
+    const std::string failure = "0 Cannot write file " + file.string() + ": File too large";
+    if (GetParam().restored) {
+        EXPECT_EQ(result.report, failure);
+        EXPECT_TRUE(readBytes(file) == original);
+        EXPECT_TRUE(kept.copies().empty());
+    } else {
+        const auto copies = kept.copies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(result.report, failure + "; its original content is kept in " + (keptCopiesFolder() / copies[0]).string());
+        EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
+    }
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
+                         testing::Values(FailedRewrite{"BeyondTheOriginalSize", 0, true},
+                                         FailedRewrite{"WithinTheFirstPart", 1000, false}),
+                         ByName());
+
+// The kept copies' folders under a home, as "name mode" for each, or "name missing".
+std::string describeStateFolders(const fs::path& home)
+{
+    std::string description;
+    fs::path folder = home;
+    for (const char* part : {".local", "state", "tarnivo"}) {
+        folder /= part;
+        struct stat status {};
+        description += std::string(description.empty() ? "" : ", ") + part;
+        if (::lstat(folder.c_str(), &status) != 0)
+            return description + " missing";
+        if (S_ISLNK(status.st_mode))
+            return description + " link";
+        char mode[8];
+        std::snprintf(mode, sizeof mode, " %o", status.st_mode & 07777);
+        description += mode;
+    }
+    return description;
+}
+
+// The superuser's home as the password database names it: the one the copies go to when the home
+// in the environment is another user's.
+const fs::path SuperusersHome = "/root";
+
+// The kept copies' folder as it is met at the first rewrite in place under a home, with XDG_STATE_HOME
+// unset: what the run says, and what it leaves in the home (and in the superuser's own).
+struct StatePlace {
+    const char* name;
+    void (*prepare)(const fs::path& home);
+    const char* problem; // how the run ends, "no error", or the problem with the folder, ~ for the home
+    const char* inHome;
+    const char* inSuperusersHome;
+};
+
+class KeptCopiesFolder : public testing::TestWithParam<StatePlace> {};
+
+TEST_P(KeptCopiesFolder, IsTheRunningUsersOwnAndPrivate)
+{
+    const StatePlace& place = GetParam();
+    TempFolder folder, home;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder, "big.txt", original);
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        mountEmpty(SuperusersHome, 64 << 20);
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::unsetenv("XDG_STATE_HOME");
+        place.prepare(home.path());
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome() + " | " + describeStateFolders(home.path()) + " | " +
+               describeStateFolders(SuperusersHome);
+    });
+
+    std::string problem = place.problem;
+    if (problem != "no error") {
+        for (std::size_t at; (at = problem.find('~')) != std::string::npos;)
+            problem.replace(at, 1, home.path().string());
+        problem = "Cannot create file " + file.string() + ": Cannot keep a copy of the original in " +
+                  (home.path() / ".local/state/tarnivo").string() + ": " + problem;
+    }
+    const std::string outcome = problem == "no error" ? "0 Converted" : "0 " + problem;
+    EXPECT_EQ(result.report, outcome + " | " + place.inHome + " | " + place.inSuperusersHome);
+    EXPECT_TRUE(readBytes(file) == (problem == "no error" ? edl5(std::vector<std::string>(40000, Rows[0])) : original));
+}
+
+void makeStateFolders(const fs::path& home, fs::perms mode, uid_t owner)
+{
+    fs::create_directories(home / ".local/state/tarnivo");
+    fs::permissions(home / ".local/state/tarnivo", mode);
+    ASSERT_EQ(::chown((home / ".local/state/tarnivo").c_str(), owner, owner), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, KeptCopiesFolder,
+    testing::Values(
+        StatePlace{"MadePrivateAtFirstUse", [](const fs::path&) {}, "no error", ".local 700, state 700, tarnivo 700",
+                   ".local missing"},
+        StatePlace{"MadePrivateWhateverTheUmask", [](const fs::path&) { ::umask(0377); }, "no error",
+                   ".local 700, state 700, tarnivo 700", ".local missing"},
+        StatePlace{"NeverMadeInAnotherUsersHome",
+                   [](const fs::path& home) { ASSERT_EQ(::chown(home.c_str(), Editor, Editor), 0); }, "no error",
+                   ".local missing", ".local 700, state 700, tarnivo 700"},
+        StatePlace{"NotReachedThroughALink",
+                   [](const fs::path& home) {
+                       fs::create_directory(home / "elsewhere");
+                       fs::create_directory_symlink(home / "elsewhere", home / ".local");
+                   },
+                   "~/.local is not a folder", ".local link", ".local missing"},
+        StatePlace{"NotOneOthersMayWrite", [](const fs::path& home) { makeStateFolders(home, fs::perms(0777), 0); },
+                   "~/.local/state/tarnivo may be written by others", ".local 755, state 755, tarnivo 777",
+                   ".local missing"},
+        StatePlace{"NotAnotherUsers", [](const fs::path& home) { makeStateFolders(home, fs::perms(0700), Editor); },
+                   "~/.local/state/tarnivo belongs to another user", ".local 755, state 755, tarnivo 700",
+                   ".local missing"}),
+    ByName());
+
+// Where no unnamed file can be named (no /proc: chroots, small containers), files are converted
+// all the same, through temporary names that are gone afterwards.
+TEST(KeptCopies, WithoutProcFilesAreConvertedAndNothingIsLeft)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto plain = folder.file("plain.txt", Version4);
+    const auto linked = linkedFile(folder, "linked.txt", Version4);
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        mountEmpty("/proc");
+        ScriptedQuestions questions;
+        return errorOf({plain, linked}, questions);
+    });
+    EXPECT_EQ(result.report, "no error");
+    EXPECT_EQ(readBytes(plain), Version5);
+    EXPECT_EQ(readBytes(linked), Version5);
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+// Where the copy cannot be made without a name, it has a temporary one until it is whole: a signal
+// while it is copied leaves nothing that looks like a copy.
+class SignalWhileCopying : public testing::TestWithParam<int> {};
+
+TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder, "big.txt", original);
+    const int signal = GetParam();
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        mountEmpty("/proc");
+        AtPlacement interrupt(PlacementStep::OriginalPartCopied, file, [signal] { ::raise(signal); });
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+    EXPECT_EQ(result.signal(), signal);
+    EXPECT_TRUE(readBytes(file) == original);
+    for (const std::string& name : kept.copies())
+        EXPECT_TRUE(signal == SIGKILL && name.starts_with(".tarnivo-")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileCopying, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(KeptCopies, AFullKeptCopiesDiskIsNamedAsSuch)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder, "big.txt", original);
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        mountEmpty(kept.home().string(), 256 << 10);
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+    EXPECT_EQ(result.report, "0 Cannot write file " + file.string() + ": Cannot keep the new content in " +
+                                 keptCopiesFolder().string() + ": No space left on device");
+    EXPECT_TRUE(readBytes(file) == original);
+}
+
+} // namespace
+} // namespace tarnivo::test
