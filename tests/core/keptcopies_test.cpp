@@ -46,7 +46,7 @@ TEST(KeptCopies, AnUnfinishedRewriteIsToldOfByTheNextRun)
     const auto copies = kept.copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].starts_with("big.txt."));
-    const fs::path copy = keptCopiesFolder() / copies[0];
+    const fs::path copy = kept.folder() / copies[0];
     EXPECT_TRUE(readBytes(copy) == original);
 
     // The next run reaches the file by its other name, and leaves it as it is.
@@ -94,8 +94,8 @@ TEST_P(InPlaceFailure, PutsTheOriginalBackOrKeepsItsCopy)
     } else {
         const auto copies = kept.copies();
         ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(result.report, failure + "; its original content is kept in " + (keptCopiesFolder() / copies[0]).string());
-        EXPECT_TRUE(readBytes(keptCopiesFolder() / copies[0]) == original);
+        EXPECT_EQ(result.report, failure + "; its original content is kept in " + (kept.folder() / copies[0]).string());
+        EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
     }
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
@@ -264,7 +264,7 @@ TEST(KeptCopies, AFullKeptCopiesDiskIsNamedAsSuch)
         return questions.lastOutcome();
     });
     EXPECT_EQ(result.report, "0 Cannot write file " + file.string() + ": Cannot keep the new content in " +
-                                 keptCopiesFolder().string() + ": No space left on device");
+                                 kept.folder().string() + ": No space left on device");
     EXPECT_TRUE(readBytes(file) == original);
 }
 

@@ -107,7 +107,7 @@ TEST(Signals, WhenTheOriginalCannotBeBackInTimeItsCopyIsNamed)
     EXPECT_EQ(result.signal(), SIGTERM);
     const auto copies = kept.copies();
     ASSERT_EQ(copies.size(), 1u);
-    const fs::path copy = keptCopiesFolder() / copies[0];
+    const fs::path copy = kept.folder() / copies[0];
     EXPECT_TRUE(readBytes(copy) == original);
     EXPECT_FALSE(readBytes(file) == original);
     EXPECT_EQ(result.errors, "tarnivo_core_tests: " + file.string() +

@@ -206,11 +206,20 @@ KeptCopiesHome::~KeptCopiesHome()
     setVariable(stateVariable, previous_);
 }
 
+std::filesystem::path KeptCopiesHome::folder() const
+{
+#ifdef _WIN32
+    return home() / "Tarnivo";
+#else
+    return home() / "tarnivo";
+#endif
+}
+
 std::vector<std::string> KeptCopiesHome::copies() const
 {
     std::vector<std::string> names;
     std::error_code missing;
-    for (const auto& entry : std::filesystem::directory_iterator(keptCopiesFolder(), missing))
+    for (const auto& entry : std::filesystem::directory_iterator(folder(), missing))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

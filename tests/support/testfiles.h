@@ -121,6 +121,8 @@ public:
     KeptCopiesHome& operator=(const KeptCopiesHome&) = delete;
 
     const std::filesystem::path& home() const { return home_.path(); }
+    // Where the copies go, whoever owns the home.
+    std::filesystem::path folder() const;
     // The kept copies, by name.
     std::vector<std::string> copies() const;
 

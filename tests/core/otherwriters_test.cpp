@@ -1,0 +1,189 @@
+// Other programs that write a file while it is converted, in the paths where the file's size and
+// times alone cannot tell: a rewrite in place, file systems whose times are coarse, and the
+// overlay file systems of containers.
+#include "childprocess.h"
+#include "conversionrun.h"
+#include "platformfile.h"
+#include "samplerows.h"
+#include "tables.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::operator<<;
+
+constexpr uid_t Editor = 1234, Colleague = 4321;
+
+const std::string Save = "the editor's own save\r\n";
+
+// A file with a second name, which is therefore rewritten in place.
+fs::path linkedFile(const fs::path& folder, const std::string& name, const std::string& content)
+{
+    const fs::path file = folder / name;
+    writeBytes(file, content);
+    fs::create_hard_link(file, folder / ("other-name-of-" + name));
+    return file;
+}
+
+// Saves over a file as an editor does for a file with several names: truncates it and writes.
+void saveOver(const fs::path& file)
+{
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    if (descriptor >= 0 && ::write(descriptor, Save.data(), Save.size()) == static_cast<ssize_t>(Save.size()))
+        ::close(descriptor);
+}
+
+// Whether the system is holding another program's open of a file until a lease holder lets go.
+bool aLeaseIsBreaking()
+{
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The editor opens the file once the first part of the new content is over the original; the
+// system holds its open until the original is back, so that its save is whole.
+TEST(OtherWriters, AnEditorsSaveDuringARewriteInPlaceIsKeptWhole)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder.path(), "big.txt", largeEdl4());
+    pid_t editor = -1;
+    std::string error;
+    {
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] {
+            // Another program, which holds none of this one's files.
+            const char* const arguments[] = {"sh", "-c", "printf %s \"$0\" > \"$1\"", Save.c_str(), file.c_str(), nullptr};
+            ASSERT_EQ(::posix_spawn(&editor, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(arguments), environ), 0);
+            for (int tries = 0; tries < 500 && !aLeaseIsBreaking(); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        ScriptedQuestions questions;
+        error = errorOf({file}, questions);
+    }
+    ASSERT_GT(editor, 0);
+    ::waitpid(editor, nullptr, 0);
+
+    EXPECT_EQ(error, "File " + file.string() + " was changed by another program");
+    EXPECT_EQ(readBytes(file), Save);
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+// Without a lease (another user's file: only its owner may take one), the file is read back once
+// rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
+TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("shared.txt", original);
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] { saveOver(file); });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u) << result.report;
+    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: It was left as the other "
+                             "program made it; its original content is kept in " + (kept.folder() / copies[0]).string());
+    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
+}
+
+// Runs `body` with a new ext2 file system of whole-second times (small inodes, as FAT and older
+// ext file systems keep) mounted at `folder`.
+std::string onCoarseTimes(const fs::path& folder, const std::function<std::string()>& body)
+{
+    return inChild([&] {
+               useOwnMounts();
+               const fs::path image = folder / "disk.img";
+               const std::string make = "truncate -s 16M '" + image.string() + "' && mkfs.ext2 -q -I 128 '" +
+                                        image.string() + "' 2>/dev/null && mkdir '" + (folder / "disk").string() +
+                                        "' && mount -o loop '" + image.string() + "' '" + (folder / "disk").string() + "'";
+               if (std::system(make.c_str()) != 0)
+                   return std::string("cannot mount a file system of whole-second times");
+               return body();
+           })
+        .report;
+}
+
+// Another program's edit that keeps the size, within the same second as the file's last change,
+// leaves the size and times as they were: the content itself tells.
+class CoarseTimes : public testing::TestWithParam<bool> {};
+
+TEST_P(CoarseTimes, ASameSizeEditIsNotLost)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const bool inPlace = GetParam();
+    std::string edited = Version4;
+    edited[edited.size() - 3] = 'X';
+    const std::string report = onCoarseTimes(folder.path(), [&] {
+        const fs::path disk = folder.path() / "disk";
+        // All of it within one second: the file written, read, and edited.
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+        const fs::path file = inPlace ? linkedFile(disk, "edit.txt", Version4) : disk / "edit.txt";
+        if (!inPlace)
+            writeBytes(file, Version4);
+        const AtPlacement editing(PlacementStep::BeforeCheck, file, [&] { writeBytes(file, edited); });
+        ScriptedQuestions questions;
+        const std::string error = errorOf({file}, questions);
+        return error + " | " + (readBytes(file) == edited ? "edit kept" : "edit lost");
+    });
+    EXPECT_EQ(report, "File " + (folder.path() / "disk/edit.txt").string() + " was changed by another program | edit kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacing, CoarseTimes, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "InPlace" : "ThroughTheFolder"); });
+
+// In a container's overlay file system, a file of the lower layer gets a new change time (and may
+// get a new inode) when it is first opened for writing; rewritten in place, it is still converted.
+TEST(Overlay, ALowerLayersFileIsConvertedInPlace)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    for (const char* part : {"lower", "upper", "work", "merged"})
+        fs::create_directory(folder.path() / part);
+    linkedFile(folder.path() / "lower", "edit.txt", Version4);
+    const fs::path file = folder.path() / "merged/edit.txt";
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        const std::string mount = "mount -t overlay overlay -o lowerdir=" + (folder.path() / "lower").string() +
+                                  ",upperdir=" + (folder.path() / "upper").string() + ",workdir=" +
+                                  (folder.path() / "work").string() + " " + (folder.path() / "merged").string();
+        if (std::system(mount.c_str()) != 0)
+            return std::string("cannot mount an overlay");
+        ScriptedQuestions questions;
+        const std::string error = errorOf({file}, questions);
+        return error + " | " + (readBytes(file) == Version5 ? "converted" : "not converted");
+    });
+    EXPECT_EQ(result.report, "no error | converted");
+}
+
+} // namespace
+} // namespace tarnivo::test
