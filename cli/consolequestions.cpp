@@ -36,7 +36,7 @@ void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 void ConsoleQuestions::FileFinished(std::size_t index, const FileOutcome& outcome)
 {
     if (command_.verbose)
-        output_ << pathText(command_.files[index]) << ": " << outcomeText(outcome) << '\n';
+        output_ << shownName(command_.files[index]) << ": " << outcomeText(outcome) << '\n';
 }
 
 bool ConsoleQuestions::readYes()

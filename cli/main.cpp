@@ -7,6 +7,7 @@
 #include "pathtext.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -63,7 +64,7 @@ int checkFiles(const std::vector<std::filesystem::path>& files)
     for (const std::filesystem::path& file : files) {
         try {
             const bool edl4 = isEdl4File(file);
-            std::cout << pathText(file) << (edl4 ? ": version 4 EDL" : ": not a version 4 EDL") << '\n';
+            std::cout << shownName(file) << (edl4 ? ": version 4 EDL" : ": not a version 4 EDL") << '\n';
             if (!edl4 && result == Success)
                 result = NotConverted;
         } catch (const FileError& error) {
@@ -131,6 +132,9 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
+    // A reader of the output that goes away (`tarnivo-cli -v *.txt | head -1`) makes a failure to
+    // write the report, told at the end, rather than a death half-way through the run.
+    std::signal(SIGPIPE, SIG_IGN);
     return run(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

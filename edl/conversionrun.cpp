@@ -199,7 +199,7 @@ private:
 
 std::string skipFileQuestion(const std::filesystem::path& file)
 {
-    return "File " + pathText(file) + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue?";
+    return "File " + shownName(file) + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue?";
 }
 
 std::string outcomeText(const FileOutcome& outcome)

@@ -6,34 +6,34 @@ namespace tarnivo {
 
 FileError cannotOpen(const std::filesystem::path& path, std::string reason)
 {
-    return FileError("Cannot open file " + pathText(path), std::move(reason));
+    return FileError("Cannot open file " + shownName(path), std::move(reason));
 }
 
 FileError cannotRead(const std::filesystem::path& path, std::string reason)
 {
-    return FileError("Cannot read file " + pathText(path), std::move(reason));
+    return FileError("Cannot read file " + shownName(path), std::move(reason));
 }
 
 FileError cannotCreate(const std::filesystem::path& path, std::string reason)
 {
-    return FileError("Cannot create file " + pathText(path), std::move(reason));
+    return FileError("Cannot create file " + shownName(path), std::move(reason));
 }
 
 FileError cannotWrite(const std::filesystem::path& path, std::string reason)
 {
-    return FileError("Cannot write file " + pathText(path), std::move(reason));
+    return FileError("Cannot write file " + shownName(path), std::move(reason));
 }
 
 FileError changedByAnotherProgram(const std::filesystem::path& path)
 {
-    return FileError("File " + pathText(path) + " was changed by another program",
+    return FileError("File " + shownName(path) + " was changed by another program",
                      "It was left as the other program made it");
 }
 
 FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy)
 {
-    return FileError("An earlier rewrite of file " + pathText(path) + " did not finish",
-                     "Its original content is kept in " + pathText(copy));
+    return FileError("An earlier rewrite of file " + shownName(path) + " did not finish",
+                     "Its original content is kept in " + shownName(copy));
 }
 
 } // namespace tarnivo

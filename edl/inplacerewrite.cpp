@@ -103,8 +103,8 @@ bool restore(int target, const KeptCopy& copy, std::uint64_t overwritten, const 
 // rewritten is.
 void tellWhereTheOriginalIs(const std::filesystem::path& path, const KeptCopy& copy)
 {
-    const std::string text = std::string(program_invocation_short_name) + ": " + pathText(path) +
-                             " was left half rewritten; its original content is kept in " + copy.pathText() + "\n";
+    const std::string text = std::string(program_invocation_short_name) + ": " + shownName(path) +
+                             " was left half rewritten; its original content is kept in " + copy.shownName() + "\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -178,7 +178,7 @@ void rewriteInPlace(const InPlaceRewrite& rewrite)
             if (!digestBytes(target.get(), rewrite.size, found) || ::fstat(target.get(), &after) != 0 ||
                 static_cast<std::uint64_t>(after.st_size) != rewrite.size || found.value() != written.value())
                 throw FileError(changedByAnotherProgram(path).what(),
-                                changedByAnotherProgram(path).reason() + "; its original content is kept in " + copy.pathText());
+                                changedByAnotherProgram(path).reason() + "; its original content is kept in " + copy.shownName());
         }
         copy.remove();
         return;
@@ -195,7 +195,7 @@ void rewriteInPlace(const InPlaceRewrite& rewrite)
     const FileError failure = writerWaits ? changedByAnotherProgram(path) : cannotWrite(path, reasonOf(error));
     if (restored)
         throw failure;
-    throw FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.pathText());
+    throw FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.shownName());
 }
 
 } // namespace tarnivo

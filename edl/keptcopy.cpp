@@ -62,7 +62,7 @@ Descriptor openKeptCopiesFolder(std::string& problem)
     std::filesystem::path reached = place.base;
     Descriptor folder(::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto fail = [&](const std::string& why) {
-        problem = pathText(reached) + why;
+        problem = shownName(reached) + why;
         return Descriptor();
     };
     struct stat status;
@@ -93,7 +93,7 @@ Descriptor openKeptCopiesFolder(std::string& problem)
 
 std::string cannotKeepCopy(const std::string& problem)
 {
-    return "Cannot keep a copy of the original in " + pathText(keptCopiesFolder()) + ": " + problem;
+    return "Cannot keep a copy of the original in " + shownName(keptCopiesFolder()) + ": " + problem;
 }
 
 // Gives the whole copy its name: the unnamed file is linked in, the temporary one renamed, in
@@ -174,9 +174,9 @@ void KeptCopy::remove() noexcept
     name_.clear();
 }
 
-std::string KeptCopy::pathText() const
+std::string KeptCopy::shownName() const
 {
-    return tarnivo::pathText(keptCopiesFolder() / name_);
+    return tarnivo::shownName(keptCopiesFolder() / name_);
 }
 
 Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
@@ -196,7 +196,7 @@ Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
 
 std::string cannotKeepNewContent(int error)
 {
-    return "Cannot keep the new content in " + pathText(keptCopiesFolder()) + ": " + reasonOf(error);
+    return "Cannot keep the new content in " + shownName(keptCopiesFolder()) + ": " + reasonOf(error);
 }
 
 } // namespace tarnivo

@@ -24,7 +24,8 @@ public:
     int descriptor() const { return file_.get(); }
     std::uint64_t size() const { return size_; }
     void remove() noexcept;
-    std::string pathText() const;
+    // Its path as messages show it.
+    std::string shownName() const;
 
 private:
     KeptCopy() = default;

@@ -1,5 +1,7 @@
 #include "pathtext.h"
 
+#include <cstdio>
+
 namespace tarnivo {
 
 std::string pathText(const std::filesystem::path& path)
@@ -19,6 +21,77 @@ std::filesystem::path pathFromText(const std::string& text)
 #else
     return std::filesystem::path(text);
 #endif
+}
+
+namespace {
+
+// How many bytes from `at` make one printable character of UTF-8; 0 for a control character, a
+// byte that begins no character, or a character cut short or too long.
+std::size_t printableCharacter(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    if (first < 0x80)
+        return first >= 0x20 && first != 0x7F ? 1 : 0;
+    const std::size_t size = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 && first < 0xE0 ? 2 : 0;
+    if (size == 0 || at + size > text.size())
+        return 0;
+    char32_t code = first & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool shortest = code >= (size == 2 ? 0x80u : size == 3 ? 0x800u : 0x10000u);
+    const bool control = code >= 0x80 && code < 0xA0;
+    const bool surrogate = code >= 0xD800 && code < 0xE000;
+    return shortest && !control && !surrogate && code <= 0x10FFFF ? size : 0;
+}
+
+std::string escaped(unsigned char byte)
+{
+    switch (byte) {
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    default:
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", byte);
+        return octal;
+    }
+}
+
+} // namespace
+
+std::string shownName(const std::filesystem::path& path)
+{
+    const std::string text = pathText(path);
+    bool printable = true;
+    for (std::size_t at = 0, size; printable && at < text.size(); at += size)
+        printable = (size = printableCharacter(text, at)) > 0;
+    if (printable)
+        return text;
+
+    // Runs of printable characters in single quotes, runs of the rest as $'...' escapes.
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const bool printableRun = printableCharacter(text, at) > 0;
+        shown += printableRun ? "'" : "$'";
+        for (std::size_t size; at < text.size() && ((size = printableCharacter(text, at)) > 0) == printableRun;) {
+            if (!printableRun) {
+                shown += escaped(static_cast<unsigned char>(text[at]));
+                size = 1;
+            } else {
+                shown += text[at] == '\'' ? std::string("'\\''") : text.substr(at, size);
+            }
+            at += size;
+        }
+        shown += "'";
+    }
+    return shown;
 }
 
 } // namespace tarnivo

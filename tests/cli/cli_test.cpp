@@ -23,30 +23,48 @@ struct Result {
     std::string errors;
 };
 
-// Runs the tool in the test's folder, with no terminal on standard input, its output to a file
-// unless `output` names another place.
-Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder, const fs::path& output = {})
+// Where the tool's standard output goes: a file of the test's own, the file named, or a descriptor
+// the test holds.
+struct Output {
+    fs::path file;
+    int descriptor = -1;
+};
+
+// Runs the tool in the test's folder, with no terminal on standard input and the signals as a
+// shell leaves them.
+Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder, const Output& output = {})
 {
-    const fs::path out = output.empty() ? folder.path() / ".stdout" : output, err = folder.path() / ".stderr";
+    const bool toOwnFile = output.file.empty() && output.descriptor < 0;
+    const fs::path out = toOwnFile ? folder.path() / ".stdout" : output.file, err = folder.path() / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output.descriptor >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output.descriptor, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv{const_cast<char*>(TARNIVO_CLI)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
     Result result;
-    if (posix_spawn(&child, TARNIVO_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&child, TARNIVO_CLI, &actions, &attributes, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(child, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (output.empty()) {
+    posix_spawnattr_destroy(&attributes);
+    if (toOwnFile) {
         result.output = readBytes(out);
         fs::remove(out);
     }
@@ -182,9 +200,51 @@ TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
 {
     TempFolder folder;
     const auto edl = folder.file("a.txt", Version4);
-    const Result result = runCli({"--check", edl}, folder, "/dev/full");
+    const Result result = runCli({"--check", edl}, folder, {"/dev/full"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors, "tarnivo-cli: cannot write to standard output: No space left on device\n");
+}
+
+// A reader of the output that goes away (as `tarnivo-cli -v *.txt | head -1` does) makes a failure
+// to write the report, not a death half-way through the run: every file is converted, and no
+// temporary file is left beside them.
+TEST(Cli, AReaderThatGoesAwayCutsNoRunShort)
+{
+    TempFolder folder;
+    std::vector<std::string> arguments{"-v", "-y"};
+    for (int i = 0; i < 300; ++i)
+        arguments.push_back(folder.file(std::to_string(i) + ".txt", Version4).string());
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    const Result result = runCli(arguments, folder, {{}, pipe[1]});
+    ::close(pipe[1]);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "tarnivo-cli: cannot write to standard output: Broken pipe\n");
+    for (std::size_t i = 2; i < arguments.size(); ++i)
+        ASSERT_EQ(readBytes(arguments[i]), Version5) << arguments[i];
+    EXPECT_EQ(folder.names().size(), arguments.size() - 2);
+}
+
+// A name with control characters, line breaks or bytes that are not UTF-8 is quoted as GNU tools
+// quote one, so that one file is always one line and nothing in a name acts on the terminal.
+TEST(Cli, NamesThatAreNotPlainTextAreQuoted)
+{
+    TempFolder folder;
+    folder.file("two\nlines.txt", Version4);
+    folder.file("\x1b]52;c;aGk=\x07.txt", Other); // would set the terminal's clipboard
+    folder.file("caf\xE9.txt", Version4);          // Latin-1
+    const std::string twoLines = "'two'$'\\n''lines.txt'", clipboard = "$'\\033'']52;c;aGk='$'\\007''.txt'",
+                      latin1 = "'caf'$'\\351''.txt'";
+
+    const Result verbose = runCli({"-v", "-y", "two\nlines.txt", "\x1b]52;c;aGk=\x07.txt", "caf\xE9.txt"}, folder);
+    EXPECT_EQ(verbose.output, twoLines + ": Converted\n" + clipboard + ": Skipped: not a version 4 EDL\n" + latin1 +
+                                  ": Converted\nConversion done\n");
+    EXPECT_EQ(verbose.errors, "File " + clipboard + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? yes\n");
+
+    EXPECT_EQ(runCli({"--check", "two\nlines.txt"}, folder).output, twoLines + ": not a version 4 EDL\n");
+    EXPECT_EQ(runCli({"gone\r.txt"}, folder).errors, "Cannot open file 'gone'$'\\r''.txt'\nNo such file or directory\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
