@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,7 +22,7 @@ void printRow(const std::string& what, const std::string& ours, const std::strin
               const std::string& target, bool met)
 {
     std::printf("%-44s %14s %22s %9.4f  %-8s %s\n", what.c_str(), ours.c_str(), theirs.c_str(), ratio,
-                target.c_str(), met ? "ok" : "MISSED");
+                target.c_str(), target.empty() ? "" : met ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -46,7 +48,7 @@ int main(int argc, char** argv)
         const double size = static_cast<double>(fs::file_size(source));
         const fs::path large = work / "large.txt";
         const fs::path copy = work / "large-copy.txt";
-        std::vector<double> convertTimes, catTimes;
+        std::vector<double> convertTimes, catTimes, checkedTimes, inPlaceTimes;
         long peak = 0;
         for (int i = 0; i < repeats; ++i) {
             // Both replace an existing file of the same size, whose old blocks are freed on the way.
@@ -56,11 +58,26 @@ int main(int argc, char** argv)
             const Outcome converted = run({cli, "-y", large});
             convertTimes.push_back(converted.seconds);
             peak = std::max(peak, converted.peakKilobytes);
+            // Changed a moment before it is read, the file's times cannot tell a later change, so
+            // its content is read once more and compared before it is replaced.
+            copyFresh(source, large);
+            utimensat(AT_FDCWD, large.c_str(), nullptr, 0);
+            checkedTimes.push_back(run({cli, "-y", large}).seconds);
+            // With a second name, the file is rewritten in place: a copy of the original is kept
+            // first, and a lease holds other programs off meanwhile.
+            copyFresh(source, large);
+            fs::create_hard_link(large, work / "large-second-name.txt");
+            inPlaceTimes.push_back(run({cli, "-y", large}).seconds);
+            fs::remove(work / "large-second-name.txt");
         }
         const double convertRatio = median(convertTimes) / median(catTimes);
         allMet &= convertRatio <= 1.5;
         printRow("1,000,000-row EDL (" + megabytes(size) + "), durable", seconds(median(convertTimes)),
                  "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.5", convertRatio <= 1.5);
+        printRow("  the same, changed just before (compared)", seconds(median(checkedTimes)),
+                 "cat+sync " + seconds(median(catTimes)), median(checkedTimes) / median(catTimes), "", true);
+        printRow("  the same, with a second name (in place)", seconds(median(inPlaceTimes)),
+                 "cat+sync " + seconds(median(catTimes)), median(inPlaceTimes) / median(catTimes), "", true);
         const double memoryRatio = peak * 1024.0 / size;
         allMet &= memoryRatio <= 1.5;
         printRow("peak memory of that conversion", megabytes(peak * 1024.0), "file " + megabytes(size),
