@@ -59,8 +59,10 @@ std::string keptCopyName(const std::filesystem::path& original, FileIdentity ide
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
     std::string name = namePrefix(original) + stamp + identityText(identity);
-    if (attempt > 1)
-        name += "." + std::to_string(attempt);
+    if (attempt > 1) {
+        name += '.';
+        name += std::to_string(attempt);
+    }
     return name;
 }
 
