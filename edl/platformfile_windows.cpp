@@ -130,9 +130,10 @@ std::string comparableName(const std::filesystem::path& path)
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
 {
-    // Others may read the file while it is open, but not write it.
+    // Others may read the file while it is open, but not write it. A folder opens too, to be told
+    // apart from a file that may not be read.
     native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                      FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!native_->file) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_TOO_MANY_OPEN_FILES)

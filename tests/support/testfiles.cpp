@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "windowsfile.h"
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -139,6 +139,15 @@ void removeSymlink(const std::filesystem::path& link)
 void writeBytes(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string noSuchFileReason()
+{
+#ifdef _WIN32
+    return reasonOf(ERROR_FILE_NOT_FOUND);
+#else
+    return "No such file or directory";
+#endif
 }
 
 std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions)

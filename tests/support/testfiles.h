@@ -34,6 +34,8 @@ std::string readBytes(const std::filesystem::path& file);
 void createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 void removeSymlink(const std::filesystem::path& link);
 void writeBytes(const std::filesystem::path& file, const std::string& content);
+// The reason a file error gives for a file that is not there, in the system's words.
+std::string noSuchFileReason();
 
 // A version 4 EDL with the given rows, CR LF after every line.
 std::string edl4(const std::vector<std::string>& rows);
