@@ -30,4 +30,12 @@ FileError changedByAnotherProgram(const std::filesystem::path& path)
                      "It was left as the other program made it");
 }
 
+FileError inUseByAnotherProgram(const std::filesystem::path& path, const std::vector<std::string>& programs)
+{
+    std::string reason = "It was left as it was";
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        reason += (i == 0 ? "; it is open in " : ", ") + programs[i];
+    return FileError("File " + pathText(path) + " is in use by another program", reason);
+}
+
 } // namespace tarnivo

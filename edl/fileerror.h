@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tarnivo {
 
@@ -34,5 +35,8 @@ FileError cannotCreate(const std::filesystem::path& path, std::string reason = {
 FileError cannotWrite(const std::filesystem::path& path, std::string reason = {});
 // Another program changed, moved or removed the file between our reading it and replacing it.
 FileError changedByAnotherProgram(const std::filesystem::path& path);
+// Other programs kept the file open, in a way that keeps us out, for longer than we waited;
+// `programs` names them where the system can tell.
+FileError inUseByAnotherProgram(const std::filesystem::path& path, const std::vector<std::string>& programs);
 
 } // namespace tarnivo

@@ -136,6 +136,29 @@ void removeSymlink(const std::filesystem::path& link)
     std::filesystem::remove(link);
 }
 
+#ifdef _WIN32
+bool makeCaseTwin(const std::filesystem::path& twin, const std::string& content)
+{
+    const auto staging = twin.parent_path() / "twin-staging";
+    writeBytes(staging, content);
+    const std::wstring hostStaging = wineHostName(staging);
+    if (hostStaging.empty()) {
+        std::filesystem::remove(staging);
+        return false;
+    }
+    const std::wstring hostTwin = std::filesystem::path(hostStaging).parent_path().wstring() + L"/" + twin.filename().wstring();
+    const auto made = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(twin.parent_path())) {
+            if (entry.path().filename() == twin.filename())
+                return true;
+        }
+        return false;
+    };
+    runOnWineHost(L"mv", L"\"" + hostStaging + L"\" \"" + hostTwin + L"\"", made);
+    return made();
+}
+#endif
+
 void writeBytes(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream(file, std::ios::binary) << content;
