@@ -1,5 +1,7 @@
 #include "platformfile.h"
 
+#include "consoleevents.h"
+#include "errorreport.h"
 #include "fileerror.h"
 #include "pathtext.h"
 #include "windowsfile.h"
@@ -437,6 +439,9 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 // set. Where the system cannot tell, the content is kept, and the error names it.
 bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& error)
 {
+    // Named, the content would outlast the process: a console event waits until it is in place or
+    // deletes itself again.
+    DeferredEnd naming;
     if (!keepWhenClosed(content.get())) {
         error = ::GetLastError();
         return false;
@@ -460,27 +465,35 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
 
 // Rewrites the file itself, keeping a durable copy of its original content until the new content
 // is complete and on disk. A failure puts the original back where it can; the copy stays, and is
-// named, where it cannot, and when the process dies.
+// named, where it cannot, and when the process dies. A console event that would end the process
+// cuts the rewrite short, and the original is put back in the time the event waits.
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)
 {
     observePlacement(PlacementStep::BeforeCheck, path);
     // No other program may write or remove the file while it is rewritten.
     const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path, wait);
 
-    KeptCopy copy = KeptCopy::make(path, target, file.get(), sizeOf(original), {});
+    DeferredEnd rewriting;
+    const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
+    KeptCopy copy = KeptCopy::make(path, target, file.get(), sizeOf(original), carryOn);
+    const FileError ended =
+        cannotWrite(path, "The program was ended while rewriting it; its original content is kept in " + copy.pathText());
+    rewriting.leaveBehind(errorReportText(ended.what()) + "\n" + ended.reason() + "\n");
     bool begun = false;
-    const auto overwriting = [&](std::uint64_t) {
+    const auto overwriting = [&](std::uint64_t copied) {
         if (!std::exchange(begun, true))
             observePlacement(PlacementStep::InPlaceCopyBegun, path);
-        return true;
+        return carryOn(copied);
     };
     if (copyBytes(content.get(), file.get(), written, overwriting) && setSize(file.get(), written) &&
         ::FlushFileBuffers(file.get())) {
+        rewriting.leaveBehind({});
         copy.remove();
         return;
     }
     const std::string reason = lastReason();
     if (copy.restore(file.get())) {
+        rewriting.leaveBehind({});
         copy.remove();
         throw cannotWrite(path, reason);
     }
@@ -513,6 +526,7 @@ std::size_t pendingLimit()
 
 void handleTerminationSignals()
 {
+    handleConsoleEvents();
 }
 
 std::filesystem::path keptCopiesFolder()
