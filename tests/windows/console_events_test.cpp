@@ -161,6 +161,7 @@ TEST_P(ConsoleEvents, LeaveNoTemporaryFileAndNoFileHalfRewritten)
     const auto copies = kept.copies();
     if (ending.slowDisk) {
         ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(copies[0].starts_with("big.txt.")) << copies[0];
         const fs::path copy = keptCopiesFolder() / copies[0];
         EXPECT_TRUE(readBytes(copy) == original);
         const std::string named = "Cannot write file " + file.string() +

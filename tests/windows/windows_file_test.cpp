@@ -71,11 +71,12 @@ TEST(WindowsFiles, AConvertedFileKeepsItsAttributes)
 {
     TempFolder folder;
     const auto file = folder.file("hidden.txt", edl4(Rows));
-    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_EQ(errorOf(file), "no error");
 
     EXPECT_EQ(readBytes(file), edl5(Rows));
-    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kept, kept);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"hidden.txt"});
 }
 
