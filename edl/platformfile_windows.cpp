@@ -193,7 +193,11 @@ bool giveAttributes(const BY_HANDLE_FILE_INFORMATION& original, HANDLE content)
     FILE_BASIC_INFO wanted{};
     wanted.CreationTime.LowPart = original.ftCreationTime.dwLowDateTime;
     wanted.CreationTime.HighPart = static_cast<LONG>(original.ftCreationTime.dwHighDateTime);
-    wanted.FileAttributes = (basic.FileAttributes & ~given) | (original.dwFileAttributes & given);
+    // "Normal" stands alone, for a file without attributes; zero would leave them as they are.
+    wanted.FileAttributes =
+        (basic.FileAttributes & ~(given | FILE_ATTRIBUTE_NORMAL)) | (original.dwFileAttributes & given);
+    if (wanted.FileAttributes == 0)
+        wanted.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     return ::SetFileInformationByHandle(content, FileBasicInfo, &wanted, sizeof wanted);
 }
 
