@@ -36,4 +36,12 @@ FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesy
                      "Its original content is kept in " + shownName(copy));
 }
 
+FileError inUseByAnotherProgram(const std::filesystem::path& path, const std::vector<std::string>& programs)
+{
+    std::string reason = "It was left as it was";
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        reason += (i == 0 ? "; it is open in " : ", ") + programs[i];
+    return FileError("File " + shownName(path) + " is in use by another program", reason);
+}
+
 } // namespace tarnivo

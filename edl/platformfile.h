@@ -110,8 +110,8 @@ std::size_t pendingLimit();
 // Ends the process tidily on SIGINT, SIGTERM, SIGHUP and SIGQUIT: the temporary files of runs are
 // removed and the process then ends as the signal would have ended it, once a file being
 // rewritten in place is finished. A write beyond the file size limit fails as a write error
-// rather than ending the process. Installed once, by the first run; does nothing on systems
-// without signals.
+// rather than ending the process. Installed once, by the first run; on Windows, the console's
+// control events are handled instead (see consoleevents.h).
 void handleTerminationSignals();
 
 // Where the copies of originals rewritten in place are kept while they are rewritten, and left

@@ -1,157 +1,20 @@
 #include "platformfile.h"
 
+#include "consoleevents.h"
 #include "fileerror.h"
+#include "keptcopyindex.h"
 #include "pathtext.h"
+#include "windowsfile.h"
 
-#include <windows.h>
+#include <aclapi.h>
 
-#include <algorithm>
-#include <random>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace tarnivo {
 
 namespace {
-
-constexpr std::size_t copyPartSize = 1 << 20;
-
-// A handle, closed when its owner ends.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other)
-            reset(std::exchange(other.handle_, INVALID_HANDLE_VALUE));
-        return *this;
-    }
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // Closes the handle held, keeping the last error as it was, and holds `handle` instead.
-    void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            ::CloseHandle(handle_);
-            ::SetLastError(error);
-        }
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
-// The system's reason for an error, as it words it in the user's language.
-std::string reasonOf(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason(text ? text : L"", length);
-    ::LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
-        reason.pop_back();
-    return pathText(std::filesystem::path(reason));
-}
-
-std::string lastReason()
-{
-    return reasonOf(::GetLastError());
-}
-
-OVERLAPPED at(std::uint64_t offset)
-{
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(offset);
-    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return position;
-}
-
-bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
-{
-    while (!bytes.empty()) {
-        OVERLAPPED position = at(offset);
-        DWORD done = 0;
-        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!::WriteFile(file, bytes.data(), count, &done, &position))
-            return false;
-        if (done == 0) {
-            ::SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        bytes.remove_prefix(done);
-        offset += done;
-    }
-    return true;
-}
-
-bool readSome(HANDLE file, char* into, std::size_t count, std::uint64_t offset, std::size_t& done)
-{
-    OVERLAPPED position = at(offset);
-    DWORD read = 0;
-    const BOOL succeeded =
-        ::ReadFile(file, into, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &read, &position);
-    done = read;
-    return succeeded || ::GetLastError() == ERROR_HANDLE_EOF;
-}
-
-// Copies the first `size` bytes of one file over the start of another; `afterFirstPart` is called
-// once the first part is written.
-bool copyBytes(HANDLE from, HANDLE to, std::uint64_t size, const std::function<void()>& afterFirstPart = {})
-{
-    std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, copyPartSize)), '\0');
-    for (std::uint64_t offset = 0; offset < size;) {
-        std::size_t done = 0;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
-        if (!readSome(from, part.data(), wanted, offset, done))
-            return false;
-        if (done == 0) {
-            ::SetLastError(ERROR_HANDLE_EOF); // the file is shorter than it was
-            return false;
-        }
-        if (!writeAt(to, std::string_view(part.data(), done), offset))
-            return false;
-        if (offset == 0 && afterFirstPart)
-            afterFirstPart();
-        offset += done;
-    }
-    return true;
-}
-
-bool setSize(HANDLE file, std::uint64_t size)
-{
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    return ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
-}
-
-// A new file in `folder` under a name nobody can guess, created only if no file has that name.
-Handle createTemporary(const std::filesystem::path& folder, std::filesystem::path& name, const std::wstring& prefix,
-                       DWORD flags)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        wchar_t suffix[32];
-        ::swprintf(suffix, 32, L"%08x%08x.tmp", random(), random());
-        name = folder / (prefix + suffix);
-        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr));
-        if (file || ::GetLastError() != ERROR_FILE_EXISTS)
-            return file;
-    }
-    return Handle();
-}
-
-std::uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& information)
-{
-    return (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-}
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
@@ -168,24 +31,27 @@ bool isUnchanged(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
            now.ftLastWriteTime.dwHighDateTime == read.ftLastWriteTime.dwHighDateTime;
 }
 
-bool isMissing(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // Opens the file a name leads to now, without following a link that took its place, when it is
-// still the file that was read, as it was read; `share` says what others may do meanwhile. Throws
-// "was changed by another program" for `path` when it is not, and "Cannot create file" when the
-// system will not open it.
+// still the file that was read, as it was read; `share` says what others may do meanwhile. A hold
+// by another program is waited out as long as `wait` allows. Throws "was changed by another
+// program" for `path` when it is not the file as it was read, "is in use by another program" when
+// another program holds it for longer, and "Cannot create file" when the system will not open it.
 Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read, DWORD access,
-                     DWORD share, const std::filesystem::path& path)
+                     DWORD share, const std::filesystem::path& path, HoldWait& wait)
 {
-    Handle handle(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle && isMissing(::GetLastError()))
-        throw changedByAnotherProgram(path);
-    if (!handle)
-        throw cannotCreate(path, lastReason());
+    Handle handle;
+    do
+        handle.reset(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    while (!handle && isHeld(::GetLastError()) && wait.again());
+    if (!handle) {
+        const DWORD error = ::GetLastError();
+        if (isMissing(error))
+            throw changedByAnotherProgram(path);
+        if (isHeld(error))
+            throw inUseByAnotherProgram(path, programsUsing(file));
+        throw cannotCreate(path, reasonOf(error));
+    }
     if (!isUnchanged(handle.get(), read))
         throw changedByAnotherProgram(path);
     return handle;
@@ -195,7 +61,7 @@ std::string cannotKeepCopy(DWORD error)
 {
     if (keptCopiesFolder().empty())
         return "Cannot keep a copy of the original: LOCALAPPDATA names no folder";
-    return "Cannot keep a copy of the original in " + pathText(keptCopiesFolder()) + ": " + reasonOf(error);
+    return "Cannot keep a copy of the original in " + shownName(keptCopiesFolder()) + ": " + reasonOf(error);
 }
 
 bool makeKeptCopiesFolder()
@@ -211,6 +77,84 @@ bool makeKeptCopiesFolder()
         ::SetLastError(static_cast<DWORD>(error.value()));
     return !error;
 }
+
+// The running program's name, as a console tool's messages begin.
+std::string programName()
+{
+    std::wstring module(MAX_PATH, L'\0');
+    DWORD length;
+    while ((length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()))) == module.size())
+        module.resize(module.size() * 2);
+    module.resize(length);
+    return pathText(std::filesystem::path(module).stem());
+}
+
+// A new file in keptCopiesFolder() under the name a kept copy of `original` takes, deleted with its
+// handle until keepWhenClosed is called.
+Handle createKeptCopy(const std::filesystem::path& original, FileIdentity identity, std::filesystem::path& name)
+{
+    const std::time_t now = std::time(nullptr);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        name = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
+        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
+            deleteWhenClosed(file.get());
+            return file;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return Handle();
+}
+
+// A durable copy of a file's original content in keptCopiesFolder(), kept while the file is
+// rewritten in place, and left there when the rewrite fails or the process ends part-way. Until it
+// is whole and on disk it is deleted with its handle, so that a copy that can be found is whole.
+class KeptCopy {
+public:
+    // Copies the first `size` bytes of `from`, the file `original` names, telling `carryOn` as
+    // copyBytes does. Throws "Cannot write file" for `path`, naming the folder, when it cannot.
+    static KeptCopy make(const std::filesystem::path& path, const std::filesystem::path& original, FileIdentity identity,
+                         HANDLE from, std::uint64_t size, const std::function<bool(std::uint64_t copied)>& carryOn)
+    {
+        KeptCopy copy;
+        copy.size_ = size;
+        if (makeKeptCopiesFolder())
+            copy.file_ = createKeptCopy(original, identity, copy.name_);
+        if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, carryOn) || !::FlushFileBuffers(copy.file_.get()) ||
+            !keepWhenClosed(copy.file_.get())) {
+            const DWORD error = ::GetLastError();
+            copy.remove();
+            throw cannotWrite(path, cannotKeepCopy(error));
+        }
+        return copy;
+    }
+
+    // Puts the original content back over `target`. False when that fails.
+    bool restore(HANDLE target) const
+    {
+        return copyBytes(file_.get(), target, size_) && setSize(target, size_) && ::FlushFileBuffers(target);
+    }
+
+    void remove() noexcept
+    {
+        if (file_ && !deleteWhenClosed(file_.get())) {
+            file_.reset();
+            ::DeleteFileW(name_.c_str());
+        }
+        file_.reset();
+    }
+
+    std::string shownName() const { return tarnivo::shownName(name_); }
+
+private:
+    KeptCopy() = default;
+
+    Handle file_;
+    std::filesystem::path name_;
+    std::uint64_t size_ = 0;
+};
 
 // The path of the file that was opened, whatever links led to it: its replacement goes there.
 // Where the system cannot tell (Wine, for a path longer than 260 characters), the name as given
@@ -234,6 +178,102 @@ std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& give
     }
 }
 
+// Whether a file has named streams beside its content (a download's zone, another program's
+// notes), which a new file would not have. False where the file system keeps none.
+bool hasNamedStreams(HANDLE file)
+{
+    std::vector<char> buffer(64 << 10);
+    if (!::GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return ::GetLastError() == ERROR_MORE_DATA;
+    for (std::size_t offset = 0;;) {
+        const auto* stream = reinterpret_cast<const FILE_STREAM_INFO*>(buffer.data() + offset);
+        if (std::wstring_view(stream->StreamName, stream->StreamNameLength / sizeof(wchar_t)) != L"::$DATA")
+            return true;
+        if (stream->NextEntryOffset == 0)
+            return false;
+        offset += stream->NextEntryOffset;
+    }
+}
+
+// Gives new content the original's attributes and creation time. False when the original is
+// compressed or encrypted and the content, made in the same folder, is not, or the other way round.
+bool giveAttributes(const BY_HANDLE_FILE_INFORMATION& original, HANDLE content)
+{
+    constexpr DWORD given = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+    constexpr DWORD fixed = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED;
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(content, FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & fixed) != (original.dwFileAttributes & fixed))
+        return false;
+    // Times left at zero stay as they are, and go on changing as the content is written.
+    FILE_BASIC_INFO wanted{};
+    wanted.CreationTime.LowPart = original.ftCreationTime.dwLowDateTime;
+    wanted.CreationTime.HighPart = static_cast<LONG>(original.ftCreationTime.dwHighDateTime);
+    // "Normal" stands alone, for a file without attributes; zero would leave them as they are.
+    wanted.FileAttributes =
+        (basic.FileAttributes & ~(given | FILE_ATTRIBUTE_NORMAL)) | (original.dwFileAttributes & given);
+    if (wanted.FileAttributes == 0)
+        wanted.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(content, FileBasicInfo, &wanted, sizeof wanted);
+}
+
+// A file's owner and access control list.
+struct Security {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    PACL accessList = nullptr;
+
+    Security() = default;
+    Security(const Security&) = delete;
+    Security& operator=(const Security&) = delete;
+    ~Security() { ::LocalFree(descriptor); }
+
+    bool read(HANDLE file)
+    {
+        return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                 nullptr, &accessList, nullptr, &descriptor) == ERROR_SUCCESS;
+    }
+
+    bool sameOwner(const Security& other) const
+    {
+        return owner && other.owner ? ::EqualSid(owner, other.owner) : owner == other.owner;
+    }
+
+    bool sameAccessList(const Security& other) const
+    {
+        ACL_SIZE_INFORMATION size{}, otherSize{};
+        if (!accessList || !other.accessList)
+            return accessList == other.accessList;
+        return ::GetAclInformation(accessList, &size, sizeof size, AclSizeInformation) &&
+               ::GetAclInformation(other.accessList, &otherSize, sizeof otherSize, AclSizeInformation) &&
+               size.AceCount == otherSize.AceCount && size.AclBytesInUse == otherSize.AclBytesInUse &&
+               std::memcmp(accessList + 1, other.accessList + 1, size.AclBytesInUse - sizeof(ACL)) == 0;
+    }
+};
+
+// Gives new content the original's owner and access control list, which a new file in the folder
+// need not have. False when it cannot have them: another user's file, a list the system will not
+// set.
+bool giveSecurity(HANDLE original, HANDLE content)
+{
+    Security wanted, made;
+    if (!wanted.read(original) || !made.read(content) || !wanted.sameOwner(made))
+        return false;
+    if (wanted.sameAccessList(made))
+        return true;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(wanted.descriptor, &control, &revision);
+    const SECURITY_INFORMATION list = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    Security given;
+    return ::SetSecurityInfo(content, SE_FILE_OBJECT, list, nullptr, nullptr, wanted.accessList, nullptr) ==
+               ERROR_SUCCESS &&
+           given.read(content) && wanted.sameAccessList(given);
+}
+
 } // namespace
 
 struct InputFile::Native {
@@ -246,15 +286,14 @@ struct FileReplacement::Native {
     std::filesystem::path target;
     BY_HANDLE_FILE_INFORMATION original{};
     Handle content;
-    std::filesystem::path temporary; // beside the target; empty when the content waits elsewhere
+    std::filesystem::path temporary; // beside the target, until the content has the target's name
     bool inPlace = false;
     std::uint64_t written = 0;
-    bool committed = false;
 
     void discard() noexcept;
     void putInPlace(const std::filesystem::path& path);
-    void recoverFromFailedReplace(const std::filesystem::path& path);
-    void rewriteInPlace(const std::filesystem::path& path);
+    bool rename(const std::filesystem::path& path, DWORD& error);
+    void rewriteInPlace(const std::filesystem::path& path, HoldWait& wait);
 };
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
@@ -280,13 +319,19 @@ std::string comparableName(const std::filesystem::path& path)
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
 {
-    // Others may read the file while it is open, but not write it.
-    native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    // Others may read the file while it is open, but not write it. A folder opens too, to be told
+    // apart from a file that may not be read.
+    HoldWait wait;
+    do
+        native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    while (!native_->file && isHeld(::GetLastError()) && wait.again());
     if (!native_->file) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_TOO_MANY_OPEN_FILES)
             throw TooManyOpenFiles(cannotOpen(path, reasonOf(error)));
+        if (isHeld(error))
+            throw inUseByAnotherProgram(path, programsUsing(path));
         throw cannotOpen(path, reasonOf(error));
     }
     if (::GetFileType(native_->file.get()) != FILE_TYPE_DISK ||
@@ -326,6 +371,7 @@ std::uint64_t InputFile::size() const
 FileReplacement::FileReplacement(const InputFile& original) : path_(original.path()), native_(std::make_unique<Native>())
 {
     Native& n = *native_;
+    const HANDLE input = original.native_->file.get();
     n.target = original.native_->finalPath;
     n.original = original.native_->information;
     // A privileged user gets past the read-only attribute in some Windows layers: it is asked
@@ -334,19 +380,20 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (n.original.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         throw cannotCreate(path_, reasonOf(ERROR_ACCESS_DENIED));
 
-    // A new file in place of one with several names would part it from its other names.
-    n.inPlace = n.original.nNumberOfLinks > 1;
+    // A new file in place of one with several names would part it from its other names, and one in
+    // place of a file with named streams would lose them.
+    n.inPlace = n.original.nNumberOfLinks > 1 || hasNamedStreams(input);
     if (!n.inPlace) {
-        n.content = createTemporary(n.target.parent_path(), n.temporary, L".tarnivo-", 0);
+        n.content = createTemporary(n.target.parent_path(), L".tarnivo-", n.temporary);
         if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
             throw cannotCreate(path_, lastReason());
-        n.inPlace = !n.content;
+        // What the new file cannot have of the original's, it would lose.
+        n.inPlace = !n.content || !giveAttributes(n.original, n.content.get()) || !giveSecurity(input, n.content.get());
     }
     if (n.inPlace) {
-        n.temporary.clear();
-        std::filesystem::path unnamed;
-        if (!makeKeptCopiesFolder() ||
-            !(n.content = createTemporary(keptCopiesFolder(), unnamed, L"new-", FILE_FLAG_DELETE_ON_CLOSE)))
+        n.discard();
+        std::filesystem::path name;
+        if (!makeKeptCopiesFolder() || !(n.content = createTemporary(keptCopiesFolder(), L"new-", name)))
             throw cannotCreate(path_, cannotKeepCopy(::GetLastError()));
     }
 }
@@ -359,7 +406,8 @@ FileReplacement::~FileReplacement()
 void FileReplacement::Native::discard() noexcept
 {
     content.reset();
-    if (!committed && !temporary.empty())
+    // Where the file system could not delete it with its handle.
+    if (!temporary.empty())
         ::DeleteFileW(temporary.c_str());
     temporary.clear();
 }
@@ -377,72 +425,95 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
 
 void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
 {
+    HoldWait wait;
     if (inPlace) {
-        rewriteInPlace(path);
+        rewriteInPlace(path, wait);
         return;
     }
-    // Opening the file for writing is the check the system answers exactly: one that another
-    // program holds, one the user may not write. It changes nothing.
-    openUnchanged(target, original, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path);
-    content.reset();
-    // The original's security and creation time pass to the new content; its attributes are set
-    // again since not every Windows layer passes them on.
-    if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        recoverFromFailedReplace(path);
-    committed = true;
-    ::SetFileAttributesW(target.c_str(), original.dwFileAttributes);
+    for (;;) {
+        // Opening the file for writing is the check the system answers exactly: one that another
+        // program holds, one the user may not write. It changes nothing, and is made anew after
+        // each wait, in which another program may have changed the file.
+        openUnchanged(target, original, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path,
+                      wait);
+        DWORD error = 0;
+        if (rename(path, error)) {
+            temporary.clear();
+            return;
+        }
+        // Windows will not replace a file that another program has open, even one that lets
+        // others delete it (Wine, one open in any way): the file is rewritten in place once the
+        // wait is over.
+        if (error != ERROR_ACCESS_DENIED && !isHeld(error))
+            throw cannotWrite(path, reasonOf(error));
+        if (!wait.again()) {
+            inPlace = true;
+            rewriteInPlace(path, wait);
+            return;
+        }
+    }
 }
 
-// ReplaceFile can fail after the original has gone from its name, the new content still beside
-// it: the new content then takes the name by a plain move, or, failing that, stays where it is and
-// the error names it. When the original is still in place, the new content is simply discarded.
-void FileReplacement::Native::recoverFromFailedReplace(const std::filesystem::path& path)
+// Gives the content the file's name in its place, in one step. When the system says it could not,
+// nothing has changed, and the content deletes itself with its handle again: false, with `error`
+// set. Where the system cannot tell, the content is kept, and the error names it.
+bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& error)
 {
-    const DWORD error = ::GetLastError();
-    const std::string reason = reasonOf(error);
-    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !isMissing(::GetLastError()))
-        throw cannotWrite(path, reason);
-    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-        return;
-    const std::string kept = pathText(temporary);
-    temporary.clear(); // it holds the only copy now
-    throw cannotWrite(path, reason + "; its converted content is kept in " + kept);
+    // Named, the content would outlast the process: a console event waits until it is in place or
+    // deletes itself again.
+    DeferredEnd naming;
+    if (!keepWhenClosed(content.get())) {
+        error = ::GetLastError();
+        return false;
+    }
+    if (renameOver(content.get(), target))
+        return true;
+    error = ::GetLastError();
+    // A network file system may have renamed it all the same, its answer lost on the way back: it is
+    // discarded only where it still has its temporary name.
+    const std::optional<std::filesystem::path> name = currentNameOf(content.get());
+    if (name == temporary.filename()) {
+        deleteWhenClosed(content.get());
+        return false;
+    }
+    if (name && ::CompareStringOrdinal(name->c_str(), -1, target.filename().c_str(), -1, TRUE) == CSTR_EQUAL)
+        return true;
+    const std::string kept = shownName(temporary);
+    temporary.clear();
+    throw cannotWrite(path, reasonOf(error) + "; its converted content is kept in " + kept);
 }
 
 // Rewrites the file itself, keeping a durable copy of its original content until the new content
 // is complete and on disk. A failure puts the original back where it can; the copy stays, and is
-// named, where it cannot, and when the process dies.
-void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
+// named, where it cannot, and when the process dies. A console event that would end the process
+// cuts the rewrite short, and the original is put back in the time the event waits.
+void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)
 {
     // No other program may write or remove the file while it is rewritten.
-    const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path);
+    const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path, wait);
 
-    const std::uint64_t originalSize = sizeOf(original);
-    std::filesystem::path copyName;
-    const std::wstring prefix = target.filename().wstring().substr(0, 150) + L".";
-    Handle copy = makeKeptCopiesFolder() ? createTemporary(keptCopiesFolder(), copyName, prefix, 0) : Handle();
-    if (!copy || !copyBytes(file.get(), copy.get(), originalSize) || !::FlushFileBuffers(copy.get())) {
-        const DWORD error = ::GetLastError();
-        copy.reset();
-        if (!copyName.empty())
-            ::DeleteFileW(copyName.c_str());
-        throw cannotWrite(path, cannotKeepCopy(error));
+    DeferredEnd rewriting;
+    const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
+    KeptCopy copy = KeptCopy::make(path, target, identityOf(original), file.get(), sizeOf(original), carryOn);
+    rewriting.leaveBehind(programName() + ": " + shownName(path) +
+                          " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
+    const auto overwriting = [&](std::uint64_t copied) {
+        observePlacement(PlacementStep::InPlacePartWritten, path);
+        return carryOn(copied);
+    };
+    if (copyBytes(content.get(), file.get(), written, overwriting) && setSize(file.get(), written) &&
+        ::FlushFileBuffers(file.get())) {
+        rewriting.leaveBehind({});
+        copy.remove();
+        return;
     }
-    if (!copyBytes(content.get(), file.get(), written,
-                   [&] { observePlacement(PlacementStep::InPlacePartWritten, path); }) ||
-        !setSize(file.get(), written) || !::FlushFileBuffers(file.get())) {
-        const std::string reason = lastReason();
-        if (copyBytes(copy.get(), file.get(), originalSize) && setSize(file.get(), originalSize) &&
-            ::FlushFileBuffers(file.get())) {
-            copy.reset();
-            ::DeleteFileW(copyName.c_str());
-            throw cannotWrite(path, reason);
-        }
-        throw cannotWrite(path, reason + "; its original content is kept in " + pathText(copyName));
+    const std::string reason = lastReason();
+    if (copy.restore(file.get())) {
+        rewriting.leaveBehind({});
+        copy.remove();
+        throw cannotWrite(path, reason);
     }
-    committed = true;
-    copy.reset();
-    ::DeleteFileW(copyName.c_str());
+    throw cannotWrite(path, reason + "; its original content is kept in " + copy.shownName());
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
@@ -451,12 +522,12 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
 {
     const std::size_t count = replacements.size();
     std::size_t synced = 0;
-    // Content to be rewritten in place is copied first and flushed where it lands.
+    // Content to be rewritten in place is copied first and flushed where it lands; other content is
+    // on disk before it takes the file's name.
     while (synced < count &&
            (replacements[synced]->native_->inPlace || ::FlushFileBuffers(replacements[synced]->native_->content.get())))
         ++synced;
     const std::string syncReason = synced < count ? lastReason() : std::string();
-    // A replacement is on disk once ReplaceFile returns.
     for (std::size_t i = 0; i < synced; ++i) {
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
         if (!mayPlace(i))
@@ -475,6 +546,7 @@ std::size_t pendingLimit()
 
 void handleTerminationSignals()
 {
+    handleConsoleEvents();
 }
 
 std::filesystem::path keptCopiesFolder()

@@ -1,16 +1,19 @@
 #include "conversionrun.h"
 #include "errorreport.h"
 #include "fileerror.h"
+#include "keptcopyindex.h"
+#include "pathtext.h"
 #include "samplerows.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
-#include <sys/resource.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace tarnivo::test {
 namespace {
@@ -53,13 +56,14 @@ TEST(ConversionRun, AFileListedTwiceIsConvertedThenAskedAbout)
     TempFolder folder;
     const auto file = folder.file("edit.txt", Version4);
     const auto link = folder.path() / "link.txt";
-    fs::create_symlink(file, link);
+    createSymlink(file, link);
     ScriptedQuestions questions;
     RunConversion({file, file, link}, questions);
 
     EXPECT_EQ(readBytes(file), Version5);
     EXPECT_EQ(questions.asked, (std::vector<fs::path>{file, link}));
     EXPECT_EQ(countsText(questions.shownCounts), "1 converted, 2 skipped");
+    removeSymlink(link);
 }
 
 // A converted file waits a moment to be put in place with others, but not for the whole of a
@@ -135,6 +139,25 @@ TEST(ConversionRun, ACancelJustBeforeAFileIsPutInPlaceLeavesItAsItWas)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt"}));
 }
 
+// A file whose earlier rewrite in place did not finish, its original's copy still kept, is left
+// alone, and the run ends there naming the copy, whichever name the file is reached by.
+TEST(ConversionRun, AFileWithACopyLeftByAnUnfinishedRewriteIsLeftAlone)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto first = folder.file("1.txt", Version4), left = folder.file("2.txt", Version4);
+    fs::create_directories(kept.folder());
+    const fs::path copy = kept.folder() / pathFromText(keptCopyName("other name.txt", *identityOf(left), 0, 1));
+    writeBytes(copy, Version4);
+    ScriptedQuestions questions;
+
+    const std::string error = "An earlier rewrite of file " + pathText(left) + " did not finish";
+    EXPECT_EQ(errorOf({first, left}, questions), error);
+    EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 " + error + ": Its original content is kept in " + pathText(copy)}));
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(left), Version4);
+}
+
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
 {
     TempFolder folder;
@@ -172,7 +195,7 @@ TEST(ConversionRun, ALongRunConvertsEveryFile)
 struct FailingFile {
     const char* name;
     const char* expectedError; // followed by the file's path
-    const char* expectedReason;
+    std::string expectedReason;
     void (*prepare)(TempFolder& folder, const fs::path& failing);
 };
 
@@ -207,96 +230,23 @@ TEST_P(FileErrorsEndTheRun, AfterConvertingEarlierFilesOnly)
     EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", failure}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileErrorsEndTheRun,
-    testing::Values(
-        FailingFile{"Missing", "Cannot open file ", "No such file or directory", [](TempFolder&, const fs::path& file) { fs::remove(file); }},
-        FailingFile{"Folder", "Cannot open file ", "Is a folder",
-                    [](TempFolder&, const fs::path& file) {
-                        fs::remove(file);
-                        fs::create_directory(file);
-                    }},
-        FailingFile{"NamedPipe", "Cannot open file ", "Not a regular file",
-                    [](TempFolder&, const fs::path& file) {
-                        fs::remove(file);
-                        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-                    }}),
-    testing::PrintToStringParamName());
+const FailingFile FailingFiles[] = {
+    {"Missing", "Cannot open file ", noSuchFileReason(), [](TempFolder&, const fs::path& file) { fs::remove(file); }},
+    {"Folder", "Cannot open file ", "Is a folder",
+     [](TempFolder&, const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+     }},
+#ifndef _WIN32
+    {"NamedPipe", "Cannot open file ", "Not a regular file",
+     [](TempFolder&, const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+     }},
+#endif
+};
 
-TEST(FileErrors, AFileThatMayNotBeWrittenIsNotCreatedAndStaysUntouched)
-{
-    TempFolder folder;
-    const auto first = folder.file("1.txt", Version4), locked = folder.file("2.txt", Version4),
-               last = folder.file("3.txt", Version4);
-    ScriptedQuestions questions;
-    std::string error;
-    {
-        WriteProtection protection(locked);
-        error = errorOf({first, locked, last}, questions);
-    }
-    EXPECT_EQ(error, "Cannot create file " + locked.string());
-    EXPECT_EQ(readBytes(first), Version5);
-    EXPECT_EQ(readBytes(locked), Version4);
-    EXPECT_EQ(readBytes(last), Version4);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
-}
-
-// A write that fails part-way (here at a file size limit, as at a full disk) must leave the
-// original byte for byte as it was, with no temporary file behind.
-TEST(FileErrors, AWriteFailingPartWayLeavesTheOriginalIntact)
-{
-    TempFolder folder;
-    std::vector<std::string> rows(20000, Rows[0]);
-    const std::string original = edl4(rows);
-    const auto file = folder.file("big.txt", original);
-    ScriptedQuestions questions;
-
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit limit = previousLimit;
-    limit.rlim_cur = original.size() + 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const std::string error = errorOf({file}, questions);
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_EQ(error, "Cannot write file " + file.string());
-    EXPECT_TRUE(readBytes(file) == original);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
-}
-
-TEST(Replacement, KeepsPermissionBitsAndSymbolicLinks)
-{
-    TempFolder folder;
-    const auto target = folder.file("target.txt", Version4);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const auto link = folder.path() / "link.txt";
-    fs::create_symlink("target.txt", link);
-    ScriptedQuestions questions;
-
-    RunConversion({link}, questions);
-
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(target), Version5);
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST(Replacement, AFolderThatTakesNoNewFileStillGetsItsFileConverted)
-{
-    TempFolder folder;
-    const auto sub = folder.path() / "closed";
-    fs::create_directory(sub);
-    const auto file = sub / "edit.txt";
-    writeBytes(file, Version4);
-    ScriptedQuestions questions;
-    {
-        WriteProtection protection(sub);
-        RunConversion({file}, questions);
-    }
-    EXPECT_EQ(readBytes(file), Version5);
-    EXPECT_EQ(fs::directory_iterator(sub)->path(), file);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, FileErrorsEndTheRun, testing::ValuesIn(FailingFiles), testing::PrintToStringParamName());
 
 TEST(ErrorReport, AddsAFullStopAfterCharactersAboveIt)
 {

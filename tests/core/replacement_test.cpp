@@ -108,6 +108,81 @@ TEST(Replacement, KeepsHardLinksPermissionsAccessListsAttributesAndFlags)
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
 
+TEST(FileErrors, AFileThatMayNotBeWrittenIsNotCreatedAndStaysUntouched)
+{
+    TempFolder folder;
+    const auto first = folder.file("1.txt", Version4), locked = folder.file("2.txt", Version4),
+               last = folder.file("3.txt", Version4);
+    ScriptedQuestions questions;
+    std::string error;
+    {
+        WriteProtection protection(locked);
+        error = errorOf({first, locked, last}, questions);
+    }
+    EXPECT_EQ(error, "Cannot create file " + locked.string());
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(locked), Version4);
+    EXPECT_EQ(readBytes(last), Version4);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+}
+
+// A write that fails part-way (here at a file size limit, as at a full disk) must leave the
+// original byte for byte as it was, with no temporary file behind.
+TEST(FileErrors, AWriteFailingPartWayLeavesTheOriginalIntact)
+{
+    TempFolder folder;
+    std::vector<std::string> rows(20000, Rows[0]);
+    const std::string original = edl4(rows);
+    const auto file = folder.file("big.txt", original);
+    ScriptedQuestions questions;
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = original.size() + 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string error = errorOf({file}, questions);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Cannot write file " + file.string());
+    EXPECT_TRUE(readBytes(file) == original);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
+}
+
+TEST(Replacement, KeepsPermissionBitsAndSymbolicLinks)
+{
+    TempFolder folder;
+    const auto target = folder.file("target.txt", Version4);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto link = folder.path() / "link.txt";
+    fs::create_symlink("target.txt", link);
+    ScriptedQuestions questions;
+
+    RunConversion({link}, questions);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readBytes(target), Version5);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(Replacement, AFolderThatTakesNoNewFileStillGetsItsFileConverted)
+{
+    TempFolder folder;
+    const auto sub = folder.path() / "closed";
+    fs::create_directory(sub);
+    const auto file = sub / "edit.txt";
+    writeBytes(file, Version4);
+    ScriptedQuestions questions;
+    {
+        WriteProtection protection(sub);
+        RunConversion({file}, questions);
+    }
+    EXPECT_EQ(readBytes(file), Version5);
+    EXPECT_EQ(fs::directory_iterator(sub)->path(), file);
+}
+
 // Converts a file as a user other than the superuser, and gives what ended the run.
 ChildResult convertAsEditor(const fs::path& file)
 {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "windowsfile.h"
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -136,9 +136,41 @@ void removeSymlink(const std::filesystem::path& link)
     std::filesystem::remove(link);
 }
 
+#ifdef _WIN32
+bool makeCaseTwin(const std::filesystem::path& twin, const std::string& content)
+{
+    const auto staging = twin.parent_path() / "twin-staging";
+    writeBytes(staging, content);
+    const std::wstring hostStaging = wineHostName(staging);
+    if (hostStaging.empty()) {
+        std::filesystem::remove(staging);
+        return false;
+    }
+    const std::wstring hostTwin = std::filesystem::path(hostStaging).parent_path().wstring() + L"/" + twin.filename().wstring();
+    const auto made = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(twin.parent_path())) {
+            if (entry.path().filename() == twin.filename())
+                return true;
+        }
+        return false;
+    };
+    runOnWineHost(L"mv", L"\"" + hostStaging + L"\" \"" + hostTwin + L"\"", made);
+    return made();
+}
+#endif
+
 void writeBytes(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string noSuchFileReason()
+{
+#ifdef _WIN32
+    return reasonOf(ERROR_FILE_NOT_FOUND);
+#else
+    return "No such file or directory";
+#endif
 }
 
 std::string errorOf(const std::vector<std::filesystem::path>& files, RunQuestions& questions)

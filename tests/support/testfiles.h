@@ -33,7 +33,15 @@ std::string readBytes(const std::filesystem::path& file);
 // its target is still there.
 void createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 void removeSymlink(const std::filesystem::path& link);
+#ifdef _WIN32
+// Makes a file at `twin` whose name differs only in letter case from one beside it, as folders on
+// Linux hold, which Wine shows to Windows programs case-blind. False where no such file can be made
+// (on Windows itself).
+bool makeCaseTwin(const std::filesystem::path& twin, const std::string& content);
+#endif
 void writeBytes(const std::filesystem::path& file, const std::string& content);
+// The reason a file error gives for a file that is not there, in the system's words.
+std::string noSuchFileReason();
 
 // A version 4 EDL with the given rows, CR LF after every line.
 std::string edl4(const std::vector<std::string>& rows);

@@ -1,8 +1,12 @@
-// What only Windows can show: files held by other programs, the read-only attribute, and file
-// attributes and names that a replacement must keep.
+// What only Windows can show: files held by other programs, the read-only attribute, file
+// attributes and names that a replacement must keep, and the ways the system can fail to put new
+// content in place.
 #include "conversionrun.h"
 #include "fileerror.h"
+#include "platformfile.h"
+#include "tables.h"
 #include "testfiles.h"
+#include "windowsfile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +17,12 @@
 namespace tarnivo::test {
 namespace {
 
+namespace fs = std::filesystem;
+using test::operator<<;
+
 const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO;    \"C:\\take 1.wav\""};
 
-std::string errorOf(const std::filesystem::path& file)
+std::string errorOf(const fs::path& file)
 {
     ScriptedQuestions questions;
     try {
@@ -26,7 +33,14 @@ std::string errorOf(const std::filesystem::path& file)
     return "no error";
 }
 
-TEST(WindowsFiles, AFileHeldOpenForWritingCannotBeOpenedAndIsUntouched)
+std::string outcomeOf(const fs::path& file)
+{
+    ScriptedQuestions questions;
+    test::errorOf({file}, questions);
+    return questions.outcomes.empty() ? "none" : questions.outcomes.back();
+}
+
+TEST(WindowsFiles, AFileHeldOpenForWritingIsInUseAndUntouched)
 {
     TempFolder folder;
     const auto file = folder.file("held.txt", edl4(Rows));
@@ -36,7 +50,7 @@ TEST(WindowsFiles, AFileHeldOpenForWritingCannotBeOpenedAndIsUntouched)
     const std::string error = errorOf(file);
     CloseHandle(writer);
 
-    EXPECT_EQ(error, "Cannot open file " + file.string());
+    EXPECT_EQ(error, "File " + file.string() + " is in use by another program");
     EXPECT_EQ(readBytes(file), edl4(Rows));
 }
 
@@ -57,11 +71,12 @@ TEST(WindowsFiles, AConvertedFileKeepsItsAttributes)
 {
     TempFolder folder;
     const auto file = folder.file("hidden.txt", edl4(Rows));
-    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kept | FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_EQ(errorOf(file), "no error");
 
     EXPECT_EQ(readBytes(file), edl5(Rows));
-    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kept, kept);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"hidden.txt"});
 }
 
@@ -92,6 +107,23 @@ TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
     EXPECT_TRUE(kept.copies().empty());
 }
 
+// The name converted must lead to the new content, whatever another name that differs from it only
+// in letter case answers.
+TEST(WindowsFiles, AFileBesideANameDifferingOnlyInCaseIsReplacedUnderItsOwnName)
+{
+    TempFolder folder;
+    const auto file = folder.file("one.txt", edl4(Rows));
+    const auto twin = folder.path() / "ONE.TXT";
+    if (!makeCaseTwin(twin, "another file\r\n"))
+        GTEST_SKIP() << "no two names here differ only in letter case";
+
+    EXPECT_EQ(errorOf(file), "no error");
+
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"ONE.TXT", "one.txt"}));
+    EXPECT_EQ(readBytes(file), edl5(Rows));
+    EXPECT_EQ(readBytes(twin), "another file\r\n");
+}
+
 // Longer than Windows once allowed a whole path to be.
 TEST(WindowsFiles, AFileWithALongPathIsConverted)
 {
@@ -114,6 +146,168 @@ TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
     EXPECT_EQ(errorOf(file), "no error");
     EXPECT_EQ(readBytes(file), edl5(Rows));
 }
+
+// Another program, run as a process of its own, that holds a file open for reading.
+class Holder {
+public:
+    // Holds `file`, letting others do what `share` says (as fileholder.cpp reads it), for
+    // `milliseconds`, or until released when 0; returns once the file is held.
+    Holder(const fs::path& file, const std::wstring& share, DWORD milliseconds)
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE output = nullptr, ourOutput = nullptr, input = nullptr;
+        if (!CreatePipe(&ourOutput, &output, &inherited, 0) || !CreatePipe(&input, &input_, &inherited, 0))
+            throw std::runtime_error("cannot make pipes");
+        SetHandleInformation(ourOutput, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const fs::path program = fs::path(self).parent_path() / "tarnivo-file-holder.exe";
+        std::wstring command = L"\"" + program.wstring() + L"\" \"" + file.wstring() + L"\" " + share + L" " +
+                               std::to_wstring(milliseconds);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION process{};
+        const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &startup, &process);
+        CloseHandle(output);
+        CloseHandle(input);
+        if (!started)
+            throw std::runtime_error("cannot start " + program.string());
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        char said[8] = {};
+        DWORD done = 0;
+        ReadFile(ourOutput, said, sizeof said, &done, nullptr);
+        CloseHandle(ourOutput);
+        if (std::string(said, done) != "holding\n")
+            throw std::runtime_error("the holder could not open " + file.string());
+    }
+
+    ~Holder()
+    {
+        CloseHandle(input_);
+        WaitForSingleObject(process_, INFINITE);
+        CloseHandle(process_);
+    }
+
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+private:
+    HANDLE input_ = nullptr;
+    HANDLE process_ = nullptr;
+};
+
+// Another program holds the file open, in a way that keeps a replacement out, when the run opens
+// it or puts its new content in place. A moment's hold is waited out; one that lasts is reported
+// as such, the file as it was, nothing left behind.
+struct Hold {
+    const char* name;
+    bool whenPlaced; // else from before the run opens it
+    const wchar_t* share;
+    DWORD milliseconds; // 0: until the run has ended
+    bool inPlace;       // the file has a second name, so it is rewritten in place
+    bool converted;
+};
+
+class AnotherProgramHolding : public testing::TestWithParam<Hold> {};
+
+TEST_P(AnotherProgramHolding, IsWaitedOutForAMomentOnly)
+{
+    const Hold& hold = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("held.txt", edl4(Rows));
+    if (hold.inPlace)
+        fs::create_hard_link(file, folder.path() / "held-too.txt");
+    const auto names = folder.names();
+    std::unique_ptr<Holder> holder;
+    if (!hold.whenPlaced)
+        holder = std::make_unique<Holder>(file, hold.share, hold.milliseconds);
+    std::string outcome;
+    {
+        AtPlacement anotherProgram(PlacementStep::BeforeCheck, file, [&] {
+            if (hold.whenPlaced)
+                holder = std::make_unique<Holder>(file, hold.share, hold.milliseconds);
+        });
+        outcome = outcomeOf(file);
+    }
+    holder.reset();
+
+    if (hold.converted) {
+        EXPECT_EQ(outcome, "0 Converted");
+        EXPECT_EQ(readBytes(file), edl5(Rows));
+    } else {
+        const std::string inUse = "0 File " + file.string() + " is in use by another program: It was left as it was";
+        EXPECT_TRUE(outcome.starts_with(inUse)) << outcome;
+        EXPECT_EQ(readBytes(file), edl4(Rows));
+    }
+    EXPECT_EQ(folder.names(), names);
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, AnotherProgramHolding,
+    testing::Values(Hold{"BrieflyWhenTheRunOpensIt", false, L"-", 300, false, true},
+                    Hold{"BrieflyWhenItIsPutInPlace", true, L"-", 300, false, true},
+                    Hold{"BrieflyWhenItIsRewrittenInPlace", true, L"-", 300, true, true},
+                    Hold{"ByAReaderThatLetsOthersWriteAndDelete", true, L"rwd", 0, false, true},
+                    Hold{"LongerWhenTheRunOpensIt", false, L"-", 0, false, false},
+                    Hold{"LongerWhenItIsPutInPlace", true, L"r", 0, false, false},
+                    Hold{"LongerWhenItIsRewrittenInPlace", true, L"r", 0, true, false}),
+    ByName());
+
+// The system's rename that puts new content in place over the file fails in each way it can.
+// However it fails, the file ends converted, or as it was with the system's reason, never without
+// its content, and nothing is left behind.
+struct RenameFault {
+    const char* name;
+    RenameFailure failure;
+    int times; // how many renames fail so; -1 for every one
+    bool converted;
+};
+
+class FailingRename : public testing::TestWithParam<RenameFault> {};
+
+TEST_P(FailingRename, NeverCostsTheFileItsContent)
+{
+    const RenameFault& fault = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("edit.txt", edl4(Rows));
+    int failed = 0;
+    setRenameFailures([&]() -> std::optional<RenameFailure> {
+        if (fault.times >= 0 && failed == fault.times)
+            return std::nullopt;
+        ++failed;
+        return fault.failure;
+    });
+    const std::string outcome = outcomeOf(file);
+    setRenameFailures({});
+
+    if (fault.converted) {
+        EXPECT_EQ(outcome, "0 Converted");
+        EXPECT_EQ(readBytes(file), edl5(Rows));
+    } else {
+        EXPECT_EQ(outcome, "0 Cannot write file " + file.string() + ": " + reasonOf(fault.failure.error));
+        EXPECT_EQ(readBytes(file), edl4(Rows));
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"edit.txt"});
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingRename,
+    testing::Values(RenameFault{"HeldForAMoment", {ERROR_SHARING_VIOLATION, false}, 3, true},
+                    RenameFault{"RefusedWhileAnotherProgramHasItOpen", {ERROR_ACCESS_DENIED, false}, -1, true},
+                    RenameFault{"FailsForAnotherReason", {ERROR_NOT_SAME_DEVICE, false}, -1, false},
+                    RenameFault{"RenamedButTheAnswerWasLost", {ERROR_UNEXP_NET_ERR, true}, 1, true}),
+    ByName());
 
 } // namespace
 } // namespace tarnivo::test

@@ -1,0 +1,104 @@
+#include "consoleevents.h"
+
+#include "pathtext.h"
+
+#include <atomic>
+#include <mutex>
+
+#include <windows.h>
+
+namespace tarnivo {
+
+namespace {
+
+constexpr DWORD waitForDeferredEnd = 1500; // milliseconds
+
+// Changed under the lock, which the event's thread holds from the moment it ends the process.
+std::mutex state;
+int depth = 0;
+std::string leftBehind;
+
+std::atomic<bool> ending{false};
+
+// Set when the last DeferredEnd is left while the process is ending.
+HANDLE deferredEndsLeft()
+{
+    static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+void writeToStandardError(const std::string& text)
+{
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (::GetConsoleMode(error, &mode)) {
+        const std::wstring wide = pathFromText(text).native();
+        ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else if (error && error != INVALID_HANDLE_VALUE) {
+        ::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
+        return FALSE;
+    // The first event ends the process; one that follows waits for it.
+    if (ending.exchange(true))
+        ::Sleep(INFINITE);
+    std::unique_lock lock(state);
+    if (depth > 0) {
+        lock.unlock();
+        ::WaitForSingleObject(deferredEndsLeft(), waitForDeferredEnd);
+        lock.lock();
+    }
+    if (!leftBehind.empty())
+        writeToStandardError(leftBehind);
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+} // namespace
+
+void handleConsoleEvents()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        deferredEndsLeft();
+        ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    });
+}
+
+DeferredEnd::DeferredEnd()
+{
+    const std::lock_guard lock(state);
+    ++depth;
+}
+
+DeferredEnd::~DeferredEnd()
+{
+    std::unique_lock lock(state);
+    if (--depth > 0)
+        return;
+    if (!ending) {
+        leftBehind.clear();
+        return;
+    }
+    ::SetEvent(deferredEndsLeft());
+    lock.unlock();
+    ::Sleep(INFINITE); // until the event's thread ends the process
+}
+
+bool DeferredEnd::endAsked()
+{
+    return ending;
+}
+
+void DeferredEnd::leaveBehind(std::string message)
+{
+    const std::lock_guard lock(state);
+    leftBehind = std::move(message);
+}
+
+} // namespace tarnivo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+
+// Small pieces of Windows file handling that the file layer shares.
+namespace tarnivo {
+
+// A handle, closed when its owner ends.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept;
+
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Closes the handle held, keeping the last error as it was, and holds `handle` instead.
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept;
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The system's reason for an error, as it words it in the user's language.
+std::string reasonOf(DWORD error);
+std::string lastReason();
+
+bool isMissing(DWORD error);
+// Whether an error says that another program has the file open in a way that keeps us out.
+bool isHeld(DWORD error);
+
+// Reads up to `count` bytes from `offset`, putting how many in `done`: none at the end of the file.
+// False, with the last error set, on failure.
+bool readSome(HANDLE file, char* into, std::size_t count, std::uint64_t offset, std::size_t& done);
+// Writes all of `bytes` from `offset` on. False, with the last error set, on failure.
+bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
+// Copies the first `size` bytes of one file over the start of another. After each part,
+// `carryOn` is told how many bytes are copied; when it answers false, the copy stops there and
+// fails with ERROR_OPERATION_ABORTED. False, with the last error set, on failure.
+bool copyBytes(HANDLE from, HANDLE to, std::uint64_t size,
+               const std::function<bool(std::uint64_t copied)>& carryOn = {});
+bool setSize(HANDLE file, std::uint64_t size);
+
+// A new file in `folder` under a name nobody can guess, beginning with `prefix`, whose name is put
+// in `name`. The system deletes it when its last handle closes, however the process ends, unless
+// keepWhenClosed is called first. An invalid handle, with the last error set, when it cannot be
+// made.
+Handle createTemporary(const std::filesystem::path& folder, const std::wstring& prefix, std::filesystem::path& name);
+// Whether the system deletes a file once its last handle closes. False, with the last error set,
+// when it cannot be told so.
+bool keepWhenClosed(HANDLE file);
+bool deleteWhenClosed(HANDLE file);
+
+// Gives `file`, opened with DELETE access, the name `target` in its folder, in place of the file
+// there, in one step: the name leads to one file or the other at every moment. False, with the
+// last error set, when it cannot; nothing has changed then, unless the system's answer was lost on
+// its way back (a network file system), which currentNameOf tells.
+bool renameOver(HANDLE file, const std::filesystem::path& target);
+// The name in its folder that an open file has now.
+std::optional<std::filesystem::path> currentNameOf(HANDLE file);
+
+// For tests: asked at each renameOver for an error to fail with, as the system can fail it:
+// before renaming, or after, as when a network file system's answer is lost on its way back.
+struct RenameFailure {
+    DWORD error;
+    bool afterRenaming;
+};
+using RenameFailures = std::function<std::optional<RenameFailure>()>;
+void setRenameFailures(RenameFailures failures);
+
+std::uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& information);
+
+// Waits out another program's brief hold on a file (a virus scanner, the search indexer, a sync
+// client opening it just after it changed): each call waits a little longer than the one before,
+// and says false, without waiting, once about two seconds have passed since the wait was made.
+class HoldWait {
+public:
+    bool again();
+
+private:
+    std::chrono::steady_clock::time_point end_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::chrono::milliseconds pause_{10};
+};
+
+// The programs that have a file open, as the system names them; none where it cannot tell.
+std::vector<std::string> programsUsing(const std::filesystem::path& file);
+
+} // namespace tarnivo
