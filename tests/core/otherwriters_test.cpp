@@ -114,6 +114,79 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
     EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
 }
 
+// Without a lease, a program that appends to the file while it is rewritten (`>>`, a log-like
+// save) writes at its end: the rewrite must not cut that off or write over it and call the file
+// converted.
+TEST(OtherWriters, WithoutALeaseAnAppendDuringTheRewriteIsNotLost)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string appended = "the other program's line\r\n";
+    for (const std::string& original : {Version4, largeEdl4()}) {
+        const auto file = folder.file("shared.txt", original);
+        ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+        fs::permissions(folder.path(), fs::perms(0775));
+        ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+        fs::permissions(file, fs::perms(0664));
+        ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+
+        const ChildResult result = inChild([&] {
+            becomeUser(Editor, Editor);
+            const AtPlacement appending(PlacementStep::InPlacePartWritten, file, [&] {
+                const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND);
+                if (descriptor >= 0 && ::write(descriptor, appended.data(), appended.size()) > 0)
+                    ::close(descriptor);
+            });
+            ScriptedQuestions questions;
+            errorOf({file}, questions);
+            return questions.lastOutcome();
+        });
+
+        const std::string now = readBytes(file);
+        const bool appendKept = now.size() >= appended.size() && now.ends_with(appended);
+        EXPECT_TRUE(appendKept || result.report != "0 Converted")
+            << original.size() << " bytes: " << result.report << ", the appended line is gone";
+        fs::remove(file);
+        for (const std::string& copy : kept.copies())
+            fs::remove(kept.folder() / copy);
+    }
+}
+
+// On a FUSE file system (sshfs, GNOME's SMB and SFTP mounts, here bindfs over a local folder) the
+// system grants the lease, but it holds back only programs that write through this mount: a
+// write that reaches the file behind it (another machine's save) is not held, and the file is not
+// read back.
+TEST(OtherWriters, OnAFuseFileSystemASaveBehindTheMountIsNotLost)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const fs::path behind = folder.path() / "behind", mounted = folder.path() / "mounted";
+    fs::create_directory(behind);
+    fs::create_directory(mounted);
+    linkedFile(behind, "edit.txt", Version4);
+    const fs::path file = mounted / "edit.txt";
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        if (std::system(("bindfs '" + behind.string() + "' '" + mounted.string() + "'").c_str()) != 0)
+            return std::string("cannot mount bindfs");
+        std::string outcome;
+        {
+            const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] { saveOver(behind / "edit.txt"); });
+            ScriptedQuestions questions;
+            errorOf({file}, questions);
+            outcome = questions.lastOutcome();
+        }
+        std::system(("umount '" + mounted.string() + "'").c_str());
+        return outcome;
+    });
+    if (result.report == "cannot mount bindfs")
+        GTEST_SKIP() << "bindfs is not installed";
+    const std::string now = readBytes(behind / "edit.txt");
+    EXPECT_TRUE(now == Save || result.report != "0 Converted")
+        << result.report << "; the file now holds " << now.size() << " bytes, NULs after the save: "
+        << (now.starts_with(Save) && now.find_first_not_of('\0', Save.size()) == std::string::npos);
+}
+
 // Runs `body` with a new ext2 file system of whole-second times (small inodes, as FAT and older
 // ext file systems keep) mounted at `folder`.
 std::string onCoarseTimes(const fs::path& folder, const std::function<std::string()>& body)
