@@ -307,6 +307,52 @@ TEST(Opening, NothingButARegularFileIsOpened)
     ::close(watch);
 }
 
+// The same holds when a pipe or a device takes the file's name in the moment before it is put in
+// place: the file is rewritten in place (it has a second name), or replaced through its folder on a
+// file system whose times cannot tell a change (ramfs), so that its content is read once more.
+TEST(Opening, NothingSwappedInJustBeforePlacementIsOpened)
+{
+    TempFolder folder;
+    const fs::path disk = folder.path() / "disk";
+    fs::create_directory(disk);
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0)
+            return std::string("cannot mount ramfs");
+        std::string report;
+        for (const bool inPlace : {true, false}) {
+            for (const bool pipe : {true, false}) {
+                const fs::path file = disk / "edit.txt", swapped = disk / "swapped";
+                writeBytes(file, Version4);
+                if (inPlace)
+                    fs::create_hard_link(file, disk / "other-name.txt");
+                const int made = pipe ? ::mkfifo(swapped.c_str(), 0666)
+                                      : ::mknod(swapped.c_str(), S_IFCHR | 0666, ::makedev(1, 3)); // as /dev/null
+                const int watch = ::inotify_init1(IN_NONBLOCK);
+                if (made != 0 || ::inotify_add_watch(watch, swapped.c_str(), IN_OPEN) < 0)
+                    return std::string("cannot make a pipe or a device");
+                std::string error;
+                {
+                    AtPlacement swapping(PlacementStep::BeforeCheck, file, [&] { fs::rename(swapped, file); });
+                    ScriptedQuestions questions;
+                    error = errorOf({file}, questions);
+                }
+                inotify_event events[8];
+                const bool opened = ::read(watch, events, sizeof events) > 0;
+                ::close(watch);
+                report += std::string(inPlace ? "in place, " : "through the folder, ") + (pipe ? "pipe: " : "device: ") +
+                          (error == "File " + file.string() + " was changed by another program" ? "changed" : error) +
+                          (opened ? ", opened" : "") + "\n";
+                fs::remove(file);
+                fs::remove(disk / "other-name.txt");
+            }
+        }
+        return report;
+    });
+    EXPECT_EQ(result.report, "in place, pipe: changed\nin place, device: changed\n"
+                             "through the folder, pipe: changed\nthrough the folder, device: changed\n");
+}
+
 // Relative names are resolved a step at a time, so a working folder too deep for one whole path
 // is no obstacle.
 TEST(Replacement, ALinkUnderAVeryDeepWorkingFolder)
