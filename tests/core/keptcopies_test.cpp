@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -249,6 +250,28 @@ TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileCopying, testing::Values(SIGTERM, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Another program (here one that holds the file open, so that no lease is granted) cuts the file
+// short while its original is copied: that program changed the file; nothing is wrong with the
+// kept copies' folder.
+TEST(KeptCopies, AFileCutShortWhileItIsCopiedWasChangedByAnotherProgram)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder, "big.txt", largeEdl4());
+    const int other = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ScriptedQuestions questions;
+    {
+        AtPlacement cutting(PlacementStep::OriginalPartCopied, file, [&] { ASSERT_EQ(::ftruncate(other, 100), 0); });
+        errorOf({file}, questions);
+    }
+    ::close(other);
+    EXPECT_EQ(questions.lastOutcome(),
+              "0 File " + file.string() + " was changed by another program: It was left as the other program made it");
+    EXPECT_EQ(readBytes(file).size(), 100u);
+    EXPECT_TRUE(kept.copies().empty());
+}
 
 TEST(KeptCopies, AFullKeptCopiesDiskIsNamedAsSuch)
 {
