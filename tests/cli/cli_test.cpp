@@ -247,6 +247,18 @@ TEST(Cli, NamesThatAreNotPlainTextAreQuoted)
     EXPECT_EQ(runCli({"gone\r.txt"}, folder).errors, "Cannot open file 'gone'$'\\r''.txt'\nNo such file or directory\n");
 }
 
+// A name beginning with "-" that a shell's `*.txt` hands over is taken for an option; the usage
+// error names it, and must quote it as any other name, or the name sets the terminal's clipboard.
+TEST(Cli, AnUnknownOptionIsQuotedAsANameIs)
+{
+    TempFolder folder;
+    const std::string name = "-\x1b]52;c;aGk=\x07.txt";
+    folder.file(name, Version4);
+    const Result result = runCli({"-v", name}, folder);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.errors.find('\x1b'), std::string::npos) << testing::PrintToString(result.errors);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool addressSanitizer = true;
 #else
