@@ -187,6 +187,33 @@ TEST(OtherWriters, OnAFuseFileSystemASaveBehindTheMountIsNotLost)
         << (now.starts_with(Save) && now.find_first_not_of('\0', Save.size()) == std::string::npos);
 }
 
+// What the run says it left must be what it left: when the other program's save lands after the
+// first part, the later parts of the conversion still go over it.
+TEST(OtherWriters, WithoutALeaseTheFileIsAsTheRunSaysItWasLeft)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("shared.txt", largeEdl4());
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] { saveOver(file); });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+    const std::string now = readBytes(file);
+    const bool saysLeftAsTheOtherMadeIt = result.report.find("It was left as the other program made it") != std::string::npos;
+    EXPECT_TRUE(!saysLeftAsTheOtherMadeIt || now == Save)
+        << "the run says the file is the other program's save; it holds " << now.size() << " bytes, the save's "
+        << Save.size() << " among them";
+}
+
 // Runs `body` with a new ext2 file system of whole-second times (small inodes, as FAT and older
 // ext file systems keep) mounted at `folder`.
 std::string onCoarseTimes(const fs::path& folder, const std::function<std::string()>& body)
