@@ -12,6 +12,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,58 @@ TEST(KeptCopies, AnUnfinishedRewriteIsToldOfByTheNextRun)
     EXPECT_EQ(next.lastOutcome(), "0 " + error + ": Its original content is kept in " + copy.string());
     EXPECT_TRUE(readBytes(file) == left);
     EXPECT_EQ(kept.copies(), copies);
+}
+
+// A USB stick plugged in again, or a disk after a restart, may come back as another device (sdc for
+// sdb; here another loop device for the same image): the file is the same, and the next run must
+// still tell of the copy its unfinished rewrite left.
+TEST(KeptCopies, AnUnfinishedRewriteIsToldOfWhenTheDiskComesBackAsAnotherDevice)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const fs::path image = folder.path() / "stick.img", disk = folder.path() / "stick";
+    fs::create_directory(disk);
+    const std::string original = largeEdl4();
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        const auto attach = [&] {
+            std::string device;
+            if (FILE* out = ::popen(("losetup -f --show '" + image.string() + "'").c_str(), "r")) {
+                char line[64] = {};
+                if (std::fgets(line, sizeof line, out))
+                    device = std::string(line, std::strcspn(line, "\n"));
+                ::pclose(out);
+            }
+            return device;
+        };
+        if (std::system(("truncate -s 16M '" + image.string() + "' && mkfs.ext4 -q '" + image.string() + "'").c_str()) != 0)
+            return std::string("cannot make a disk image");
+        const std::string first = attach();
+        if (first.empty() || std::system(("mount " + first + " '" + disk.string() + "'").c_str()) != 0)
+            return std::string("cannot mount the image");
+        const fs::path file = disk / "big.txt";
+        writeBytes(file, original);
+        fs::create_hard_link(file, disk / "big-too.txt");
+        const ChildResult killed = inChild([&] {
+            AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
+            ScriptedQuestions questions;
+            return errorOf({file}, questions);
+        });
+        std::system(("umount '" + disk.string() + "'").c_str());
+        const std::string second = attach(); // the first is still attached, so this is another device
+        std::string report = "second device: " + second;
+        if (!second.empty() && std::system(("mount " + second + " '" + disk.string() + "'").c_str()) == 0) {
+            ScriptedQuestions next;
+            report = errorOf({file}, next);
+            if (report == "no error")
+                report += ", the file: " + next.lastOutcome();
+            std::system(("umount '" + disk.string() + "'").c_str());
+        }
+        std::system(("losetup -d " + first + (second.empty() ? "" : " " + second)).c_str());
+        return report;
+    });
+    ASSERT_EQ(kept.copies().size(), 1u) << result.report;
+    EXPECT_EQ(result.report, "An earlier rewrite of file " + (disk / "big.txt").string() + " did not finish");
 }
 
 // A write over the original fails part-way (here at a file size limit set once the rewrite has
