@@ -139,6 +139,27 @@ TEST(ConversionRun, ACancelJustBeforeAFileIsPutInPlaceLeavesItAsItWas)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt"}));
 }
 
+#ifndef _WIN32
+// A file rewritten in place (it has a second name) is untouched while its original is copied,
+// which for a large file on a slow disk is most of the wait: a cancel then still leaves it as it was.
+TEST(ConversionRun, ACancelWhileTheOriginalIsCopiedLeavesTheFileAsItWas)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = folder.file("big.txt", original);
+    fs::create_hard_link(file, folder.path() / "big-too.txt");
+    std::stop_source cancel;
+    ScriptedQuestions questions;
+    const AtPlacement cancelling(PlacementStep::OriginalPartCopied, file, [&] { cancel.request_stop(); });
+
+    RunConversion({file}, questions, cancel.get_token());
+
+    EXPECT_EQ(questions.lastOutcome(), "0 Cancelled: left as it was");
+    EXPECT_TRUE(readBytes(file) == original);
+}
+#endif
+
 // A file whose earlier rewrite in place did not finish, its original's copy still kept, is left
 // alone, and the run ends there naming the copy, whichever name the file is reached by.
 TEST(ConversionRun, AFileWithACopyLeftByAnUnfinishedRewriteIsLeftAlone)
