@@ -30,7 +30,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             command.action = CommandLine::Action::Version;
             return {command, {}};
         } else {
-            return {std::nullopt, "unknown option " + argument};
+            return {std::nullopt, "unknown option " + shownName(pathFromText(argument))};
         }
     }
     if (command.files.empty())

@@ -118,7 +118,7 @@ private:
         std::unique_ptr<InputFile> input = open(file);
         if (!input)
             input = open(file); // the same file waited to be put in place: read it anew
-        if (const auto copy = keptCopies_.copyOf(input->identity()))
+        if (const auto copy = keptCopies_.copyOf(input->lastingIdentity()))
             throw unfinishedRewrite(file, *copy);
         if (!isEdl4(*input)) {
             input.reset();

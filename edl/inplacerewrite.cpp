@@ -7,11 +7,14 @@
 #include "posixfile.h"
 #include "terminationguard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
+#include <linux/magic.h>
+#include <optional>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace tarnivo {
@@ -35,35 +38,59 @@ Clock::duration leaseBreakTime()
     return std::chrono::seconds(std::max(seconds - 1, 0));
 }
 
-// The file's write lease, where the system grants one (the file's owner, or a process that may
-// take leases, on a local file that no other program holds open).
+// Whether every write to a file of this file system passes through this system's kernel, so that a
+// lease taken here holds back every other writer. A network file system, FUSE, or an overlay
+// (whose layers can be written past it) lets writes reach the file that no lease sees.
+bool leasesHoldEveryWriter(int file)
+{
+    struct statfs system;
+    if (::fstatfs(file, &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The file's write lease, where the system grants one that holds back every other writer (the
+// file's owner, or a process that may take leases, on a local file that no other program holds
+// open).
 class WriteLease {
 public:
-    explicit WriteLease(int file) : file_(file), held_(::fcntl(file, F_SETLEASE, F_WRLCK) == 0) {}
+    explicit WriteLease(int file)
+        : file_(file), held_(leasesHoldEveryWriter(file) && ::fcntl(file, F_SETLEASE, F_WRLCK) == 0), lastWhole_(Clock::now())
+    {
+    }
 
     bool held() const { return held_; }
 
     // Whether another program waits to open the file for writing (or the lease is gone), so that
-    // the original must be put back before the lease is let go.
+    // the original must be put back before the lease is let go. A program that waits to read it is
+    // as well served by the whole new content as by the original.
     bool writerWaits()
     {
-        if (!held_ || ::fcntl(file_, F_GETLEASE) != F_UNLCK)
+        if (!held_)
             return false;
-        if (writerSeen_ == Clock::time_point())
-            writerSeen_ = Clock::now();
-        return true;
+        const int lease = ::fcntl(file_, F_GETLEASE);
+        if (lease == F_WRLCK)
+            lastWhole_ = Clock::now();
+        return lease != F_WRLCK && lease != F_RDLCK;
     }
 
-    // Whether a waiting writer may still be held back.
-    bool inTime() const
-    {
-        return writerSeen_ == Clock::time_point() || Clock::now() - writerSeen_ < leaseBreakTime();
-    }
+    // Whether another program that came after the lease was last seen whole is still held back: the
+    // system lets it in once its break time is over, counted from its open.
+    bool inTime() const { return !held_ || Clock::now() - lastWhole_ < leaseBreakTime(); }
 
 private:
     int file_;
     bool held_;
-    Clock::time_point writerSeen_;
+    Clock::time_point lastWhole_;
 };
 
 // Whether the file opened for writing is the one that was read, as it was read.
@@ -73,30 +100,41 @@ bool isAsRead(const struct stat& now, const InPlaceRewrite& rewrite)
         return true;
     // Opening a file of an overlay's lower layer for writing copies it up, with a new change time
     // and maybe a new inode; its content is compared with what was read instead.
-    return rewrite.mayBeCopiedUp && rewrite.readDigest && S_ISREG(now.st_mode) &&
-           now.st_size == rewrite.original.st_size && now.st_mtim.tv_sec == rewrite.original.st_mtim.tv_sec &&
+    return rewrite.mayBeCopiedUp && rewrite.readDigest && now.st_size == rewrite.original.st_size &&
+           now.st_mtim.tv_sec == rewrite.original.st_mtim.tv_sec &&
            now.st_mtim.tv_nsec == rewrite.original.st_mtim.tv_nsec;
+}
+
+// Where no lease keeps other writers out: whether the file is still as this rewrite left it, ahead
+// of writing `length` bytes at `offset`. Its size is what the original's and the written parts'
+// make it, and the bytes about to be written over are still the original's.
+bool stillOursAt(int target, const KeptCopy& copy, std::uint64_t offset, std::uint64_t length)
+{
+    struct stat now;
+    if (::fstat(target, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != std::max(copy.size(), offset))
+        return false;
+    const std::uint64_t end = std::min(offset + length, copy.size());
+    std::string found, original;
+    for (std::uint64_t at = offset; at < end; at += found.size()) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, partSize));
+        found.resize(wanted);
+        original.resize(wanted);
+        if (readSome(target, found.data(), wanted, at) != static_cast<ssize_t>(wanted) ||
+            readSome(copy.descriptor(), original.data(), wanted, at) != static_cast<ssize_t>(wanted) || found != original)
+            return false;
+    }
+    return true;
 }
 
 // Puts the original content back over the first `overwritten` bytes and gives the file its
 // original size, a part at a time while `inTime` allows. False when it stopped or failed.
 bool restore(int target, const KeptCopy& copy, std::uint64_t overwritten, const std::function<bool()>& inTime)
 {
-    std::string part;
-    const std::uint64_t end = std::min(overwritten, copy.size());
-    for (std::uint64_t offset = 0; offset < end;) {
-        if (!inTime())
-            return false;
-        part.resize(static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, partSize)));
-        const ssize_t done = readSome(copy.descriptor(), part.data(), part.size(), offset);
-        if (done <= 0)
-            return false;
-        const std::string_view piece(part.data(), static_cast<std::size_t>(done));
-        if (!writeAll(target, std::span(&piece, 1), offset))
-            return false;
-        offset += piece.size();
-    }
-    return ::ftruncate(target, static_cast<off_t>(copy.size())) == 0 && ::fsync(target) == 0;
+    const PartsRead read = readParts(copy.descriptor(), std::min(overwritten, copy.size()),
+                                     [&](std::string_view part, std::uint64_t offset) {
+                                         return inTime() && writeAll(target, std::span(&part, 1), offset);
+                                     });
+    return read == PartsRead::All && ::ftruncate(target, static_cast<off_t>(copy.size())) == 0 && ::fsync(target) == 0;
 }
 
 // Says on standard error, as the process ends, where the original of a file it left half
@@ -108,25 +146,42 @@ void tellWhereTheOriginalIs(const std::filesystem::path& path, const KeptCopy& c
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
+FileError withCopyKept(const FileError& failure, const KeptCopy& copy)
+{
+    return FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.shownName());
+}
+
 } // namespace
 
-void rewriteInPlace(const InPlaceRewrite& rewrite)
+bool rewriteInPlace(const InPlaceRewrite& rewrite)
 {
     const std::filesystem::path& path = rewrite.path;
-    Descriptor target(::openat(rewrite.folder, rewrite.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!target && (errno == ENOENT || errno == ELOOP))
-        throw changedByAnotherProgram(path);
     struct stat opened;
+    Descriptor target = openRegularFile(rewrite.folder, rewrite.name, O_RDWR | O_NONBLOCK, opened);
+    if (!target && (opened.st_mode != 0 || errno == ENOENT))
+        throw changedByAnotherProgram(path);
     if (!target || ::fstat(target.get(), &opened) != 0)
         throw cannotWrite(path, reasonOf(errno));
     if (!isAsRead(opened, rewrite))
         throw changedByAnotherProgram(path);
 
+    // From here on a termination signal waits for the file to be put right: the steps below ask
+    // for it between their parts.
+    CriticalSection rewriting;
+    const auto carryOn = [&] { return rewrite.wanted() && !terminationRequested(); };
     WriteLease lease(target.get());
     ContentDigest copied;
-    KeptCopy copy = KeptCopy::make(path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)},
-                                   target.get(), static_cast<std::uint64_t>(opened.st_size),
-                                   rewrite.readDigest ? &copied : nullptr);
+    std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target.get(), opened), target.get(),
+                                                  static_cast<std::uint64_t>(opened.st_size),
+                                                  rewrite.readDigest ? &copied : nullptr, carryOn);
+    if (terminationRequested()) {
+        if (kept)
+            kept->remove();
+        endAsTerminated();
+    }
+    if (!kept)
+        return false; // no longer wanted
+    KeptCopy& copy = *kept;
     struct stat now;
     if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, opened) ||
         (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) || lease.writerWaits()) {
@@ -142,19 +197,26 @@ void rewriteInPlace(const InPlaceRewrite& rewrite)
         throw cannotWrite(path, reasonOf(error));
     }
 
-    CriticalSection rewriting;
     ContentDigest written; // where no lease keeps other writers out, to read the file back against
     std::uint64_t done = 0, touched = 0; // written whole, and written at all
     int error = 0;
-    bool writerWaits = false;
+    bool writerWaits = false, mixed = false;
     std::string part;
-    while (done < rewrite.size && !error && !writerWaits && !terminationRequested()) {
+    while (done < rewrite.size && carryOn()) {
         part.resize(static_cast<std::size_t>(std::min<std::uint64_t>(rewrite.size - done, partSize)));
         const ssize_t read = readSome(rewrite.content, part.data(), part.size(), done);
-        const std::string_view piece(part.data(), static_cast<std::size_t>(std::max<ssize_t>(read, 0)));
-        touched = done + piece.size();
-        if (read <= 0 || !writeAll(target.get(), std::span(&piece, 1), done)) {
+        if (read <= 0) {
             error = read == 0 ? EIO : errno;
+            break;
+        }
+        const std::string_view piece(part.data(), static_cast<std::size_t>(read));
+        if (!lease.held() && !stillOursAt(target.get(), copy, done, piece.size())) {
+            mixed = true;
+            break;
+        }
+        touched = done + piece.size();
+        if (!writeAll(target.get(), std::span(&piece, 1), done)) {
+            error = errno;
             break;
         }
         // Each part reaches the disk before the next is written, so that a signal is answered
@@ -166,25 +228,47 @@ void rewriteInPlace(const InPlaceRewrite& rewrite)
         done += piece.size();
         observePlacement(PlacementStep::InPlacePartWritten, path);
         writerWaits = lease.writerWaits();
+        if (writerWaits)
+            break;
     }
-    const bool complete = done == rewrite.size && !error && !writerWaits && !terminationRequested();
-    if (complete && (::ftruncate(target.get(), static_cast<off_t>(rewrite.size)) != 0 || ::fsync(target.get()) != 0))
+    bool complete = done == rewrite.size && !error && !writerWaits && !mixed && carryOn();
+    if (complete && !lease.held() && !stillOursAt(target.get(), copy, done, 0)) {
+        complete = false;
+        mixed = true;
+    }
+    if (complete && (::ftruncate(target.get(), static_cast<off_t>(rewrite.size)) != 0 || ::fsync(target.get()) != 0)) {
+        complete = false;
         error = errno;
-
-    if (complete && !error) {
-        if (!lease.held()) {
-            ContentDigest found;
-            struct stat after;
-            if (!digestBytes(target.get(), rewrite.size, found) || ::fstat(target.get(), &after) != 0 ||
-                static_cast<std::uint64_t>(after.st_size) != rewrite.size || found.value() != written.value())
-                throw FileError(changedByAnotherProgram(path).what(),
-                                changedByAnotherProgram(path).reason() + "; its original content is kept in " + copy.shownName());
-        }
+    }
+    if (complete && !lease.held()) {
+        ContentDigest found;
+        struct stat after;
+        const PartsRead readBack = readParts(target.get(), rewrite.size, [&](std::string_view part, std::uint64_t) {
+            found.add(part);
+            return !terminationRequested();
+        });
+        mixed = readBack != PartsRead::All || ::fstat(target.get(), &after) != 0 ||
+                static_cast<std::uint64_t>(after.st_size) != rewrite.size || found.value() != written.value();
+        complete = !mixed;
+    }
+    if (complete) {
         copy.remove();
-        return;
+        return true;
     }
 
-    const bool restored = restore(target.get(), copy, touched, [&] { return !terminationGraceOver() && lease.inTime(); });
+    // Another program wrote to the file along with this one: putting the original back could undo
+    // its work, so the file is left as it is, and the original waits in its copy.
+    if (mixed) {
+        if (terminationRequested()) {
+            tellWhereTheOriginalIs(path, copy);
+            endAsTerminated();
+        }
+        throw FileError(changedByAnotherProgram(path).what(),
+                        "Both programs wrote to it at once, so it may hold a mix of the two; its original content is "
+                        "kept in " + copy.shownName());
+    }
+    const bool restored =
+        restore(target.get(), copy, touched, [&] { return !terminationGraceOver() && lease.inTime(); });
     if (restored)
         copy.remove();
     if (terminationRequested()) {
@@ -192,10 +276,12 @@ void rewriteInPlace(const InPlaceRewrite& rewrite)
             tellWhereTheOriginalIs(path, copy);
         endAsTerminated();
     }
-    const FileError failure = writerWaits ? changedByAnotherProgram(path) : cannotWrite(path, reasonOf(error));
-    if (restored)
-        throw failure;
-    throw FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.shownName());
+    if (!error && !writerWaits && restored)
+        return false; // no longer wanted, and as it was
+    const FileError failure = writerWaits ? changedByAnotherProgram(path)
+                              : error     ? cannotWrite(path, reasonOf(error))
+                                          : cannotWrite(path, "The conversion was cancelled");
+    throw restored ? failure : withCopyKept(failure, copy);
 }
 
 } // namespace tarnivo

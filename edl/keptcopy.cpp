@@ -48,8 +48,8 @@ KeptCopiesPlace keptCopiesPlace()
     return {home, {".local", "state", "tarnivo"}};
 }
 
-// The kept copies' folder, opened. Each folder below the base is reached without following links,
-// must belong to the running user, and is made when missing, private to the user whatever the
+// The kept copies' folder, opened. Each folder below the base is reached through no link but the
+// user's own, must belong to the running user, and is made when missing, private to the user whatever the
 // umask, and synced into its parent before anything relies on it; the last must be writable by no
 // one else. An invalid descriptor, with `problem` saying why, when it cannot be used.
 Descriptor openKeptCopiesFolder(std::string& problem)
@@ -73,12 +73,20 @@ Descriptor openKeptCopiesFolder(std::string& problem)
     for (const std::string& part : place.below) {
         reached /= part;
         Descriptor next(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next && errno == ENOENT && ::mkdirat(folder.get(), part.c_str(), 0700) == 0) {
+        struct stat found;
+        const bool link = !next && (errno == ELOOP || errno == ENOTDIR) &&
+                          ::fstatat(folder.get(), part.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(found.st_mode);
+        // A link of the user's own (a dotfile manager's ~/.local) is followed; another's is not.
+        if (link && found.st_uid != ::geteuid())
+            return fail(" is a link that belongs to another user");
+        if (link)
+            next.reset(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        else if (!next && errno == ENOENT && ::mkdirat(folder.get(), part.c_str(), 0700) == 0) {
             next.reset(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!next || ::fchmod(next.get(), 0700) != 0 || ::fsync(next.get()) != 0 || ::fsync(folder.get()) != 0)
                 return fail(": " + reasonOf(errno));
         }
-        if (!next && (errno == ELOOP || errno == ENOTDIR))
+        if (!next && errno == ENOTDIR)
             return fail(" is not a folder");
         if (!next || ::fstat(next.get(), &status) != 0)
             return fail(": " + reasonOf(errno));
@@ -125,8 +133,8 @@ std::filesystem::path keptCopiesFolder()
     return place.base;
 }
 
-KeptCopy KeptCopy::make(const std::filesystem::path& original, FileIdentity identity, int from, std::uint64_t size,
-                        ContentDigest* digest)
+std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, const std::string& identity, int from,
+                                       std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn)
 {
     KeptCopy copy;
     copy.size_ = size;
@@ -141,22 +149,47 @@ KeptCopy KeptCopy::make(const std::filesystem::path& original, FileIdentity iden
     TemporaryFileGuard guard;
     if (!temporaryName.empty())
         guard = TemporaryFileGuard(copy.folder_.get(), temporaryName);
-    const auto fail = [&] {
+    const auto discard = [&] {
         const int error = errno;
         if (!temporaryName.empty())
             ::unlinkat(copy.folder_.get(), temporaryName.c_str(), 0);
-        throw cannotWrite(original, cannotKeepCopy(reasonOf(error)));
+        return error;
     };
-    const auto partCopied = [&] { observePlacement(PlacementStep::OriginalPartCopied, original); };
-    if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, digest, partCopied) || ::fsync(copy.file_.get()) != 0)
-        fail();
+    if (!copy.file_)
+        throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
+
+    int writeError = 0;
+    const PartsRead read = readParts(from, size, [&](std::string_view part, std::uint64_t offset) {
+        if (digest)
+            digest->add(part);
+        if (!writeAll(copy.file_.get(), std::span(&part, 1), offset)) {
+            writeError = errno;
+            return false;
+        }
+        observePlacement(PlacementStep::OriginalPartCopied, original);
+        return carryOn();
+    });
+    if (read == PartsRead::Failed)
+        throw cannotRead(original, reasonOf(discard()));
+    if (read == PartsRead::Short) {
+        discard();
+        throw changedByAnotherProgram(original);
+    }
+    if (read == PartsRead::Stopped) {
+        discard();
+        if (writeError != 0)
+            throw cannotWrite(original, cannotKeepCopy(reasonOf(writeError)));
+        return std::nullopt;
+    }
+    if (::fsync(copy.file_.get()) != 0)
+        throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
     const std::time_t now = std::time(nullptr);
     for (int attempt = 1; copy.name_.empty(); ++attempt) {
         const std::string name = keptCopyName(original, identity, now, attempt);
         if (nameCopy(copy.folder_.get(), copy.file_.get(), temporaryName, name))
             copy.name_ = name;
         else if (errno != EEXIST || attempt == 100)
-            fail();
+            throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
     }
     guard.release();
     if (::fsync(copy.folder_.get()) != 0) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tarnivo {
@@ -15,11 +17,14 @@ namespace tarnivo {
 // rewritten in place, and left there when the rewrite fails or the process dies.
 class KeptCopy {
 public:
-    // Copies the first `size` bytes of `from`, the file named `original` that `identity`
-    // identifies, adding them to `digest` when one is given, and makes the copy durable under its
-    // final name. Throws "Cannot write file" for `original`, naming the folder, when it cannot.
-    static KeptCopy make(const std::filesystem::path& original, FileIdentity identity, int from, std::uint64_t size,
-                         ContentDigest* digest = nullptr);
+    // Copies the first `size` bytes of `from`, the file named `original` whose lasting identity is
+    // `identity`, adding them to `digest` when one is given, and makes the copy durable under its
+    // final name. Between parts `carryOn` is asked whether to go on: when it says no, nothing is
+    // kept and nothing is given. Throws "Cannot write file" for `original`, naming the folder, when
+    // the copy cannot be made; "Cannot read file" when the original cannot be read; and "was
+    // changed by another program" when the original turns out shorter than it was.
+    static std::optional<KeptCopy> make(const std::filesystem::path& original, const std::string& identity, int from,
+                                        std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn);
 
     int descriptor() const { return file_.get(); }
     std::uint64_t size() const { return size_; }

@@ -3,7 +3,6 @@
 #include "pathtext.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tarnivo {
 
@@ -38,17 +37,11 @@ bool stampEndsAt(const std::string& name, std::size_t end)
     return true;
 }
 
-std::string identityText(FileIdentity identity)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, ".%llx-%llx", static_cast<unsigned long long>(identity.device),
-                  static_cast<unsigned long long>(identity.file));
-    return text;
-}
 
 } // namespace
 
-std::string keptCopyName(const std::filesystem::path& original, FileIdentity identity, std::time_t made, int attempt)
+std::string keptCopyName(const std::filesystem::path& original, const std::string& identity, std::time_t made,
+                         int attempt)
 {
     std::tm local{};
 #ifdef _WIN32
@@ -58,7 +51,7 @@ std::string keptCopyName(const std::filesystem::path& original, FileIdentity ide
 #endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
-    std::string name = namePrefix(original) + stamp + identityText(identity);
+    std::string name = namePrefix(original) + stamp + "." + identity;
     if (attempt > 1) {
         name += '.';
         name += std::to_string(attempt);
@@ -73,9 +66,9 @@ KeptCopyIndex::KeptCopyIndex()
         names_.push_back(pathText(entry.path().filename()));
 }
 
-std::optional<std::filesystem::path> KeptCopyIndex::copyOf(FileIdentity identity) const
+std::optional<std::filesystem::path> KeptCopyIndex::copyOf(const std::string& identity) const
 {
-    const std::string identityPart = identityText(identity);
+    const std::string identityPart = "." + identity;
     // The identity follows the stamp, and ends the name or comes before the attempt's number.
     const auto matches = [&](const std::string& name) {
         for (std::size_t at = name.find(identityPart); at != std::string::npos; at = name.find(identityPart, at + 1)) {

@@ -12,19 +12,20 @@
 namespace tarnivo {
 
 // The name a kept copy of `original` takes in keptCopiesFolder(): the file's name (its first 150
-// bytes, never cut inside a character), when the copy was made, and which file it is a copy of,
-// so that a later run can tell which file a rewrite that did not finish left a copy of. Names made
-// in the same second differ by `attempt`, from 1.
-std::string keptCopyName(const std::filesystem::path& original, FileIdentity identity, std::time_t made, int attempt);
+// bytes, never cut inside a character), when the copy was made, and which file it is a copy of (its
+// InputFile::lastingIdentity), so that a later run can tell which file a rewrite that did not
+// finish left a copy of. Names made in the same second differ by `attempt`, from 1.
+std::string keptCopyName(const std::filesystem::path& original, const std::string& identity, std::time_t made,
+                         int attempt);
 
 // The kept copies left by rewrites that did not finish, read once from keptCopiesFolder().
 class KeptCopyIndex {
 public:
     KeptCopyIndex();
 
-    // The copy of the file that `identity` identifies, when one was left. Only the identity is
-    // compared: the file may have been reached through another name.
-    std::optional<std::filesystem::path> copyOf(FileIdentity identity) const;
+    // The copy of the file whose lasting identity is `identity`, when one was left. Only the
+    // identity is compared: the file may have been reached through another name.
+    std::optional<std::filesystem::path> copyOf(const std::string& identity) const;
 
 private:
     std::vector<std::string> names_;

@@ -33,7 +33,7 @@ std::size_t printableCharacter(const std::string& text, std::size_t at)
     const unsigned char first = byte(at);
     if (first < 0x80)
         return first >= 0x20 && first != 0x7F ? 1 : 0;
-    const std::size_t size = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 && first < 0xE0 ? 2 : 0;
+    const std::size_t size = first >= 0xF5 ? 0 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
     if (size == 0 || at + size > text.size())
         return 0;
     char32_t code = first & (0x7F >> size);
@@ -43,7 +43,7 @@ std::size_t printableCharacter(const std::string& text, std::size_t at)
         code = (code << 6) | (byte(at + i) & 0x3F);
     }
     const bool shortest = code >= (size == 2 ? 0x80u : size == 3 ? 0x800u : 0x10000u);
-    const bool control = code >= 0x80 && code < 0xA0;
+    const bool control = (code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029; // line and paragraph separators
     const bool surrogate = code >= 0xD800 && code < 0xE000;
     return shortest && !control && !surrogate && code <= 0x10FFFF ? size : 0;
 }

@@ -11,7 +11,7 @@ std::string pathText(const std::filesystem::path& path);
 std::filesystem::path pathFromText(const std::string& text);
 
 // A path as messages show it: as it stands when it is printable text; otherwise (control
-// characters, line breaks, bytes that are not UTF-8) quoted as GNU tools quote such names, in a
+// characters, line and paragraph separators, bytes that are not UTF-8) quoted as GNU tools quote such names, in a
 // form a POSIX shell takes back ('two'$'\n''lines.txt'), so that a name is always one line and
 // nothing in it acts on a terminal.
 std::string shownName(const std::filesystem::path& path);

@@ -53,6 +53,10 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     FileIdentity identity() const;
+    // Which file this is, in a form that outlasts the numbering of devices (a disk plugged in again,
+    // a restart) and the reuse of a removed file's number, and holds only letters, digits and "-":
+    // the name of a kept copy of its original carries it.
+    std::string lastingIdentity() const;
     // The size when the file was opened.
     std::uint64_t size() const;
 
@@ -86,11 +90,11 @@ public:
 
     // Puts the new contents in place in order, having made them durable together first: one
     // flush of the disk for many files, where one each would dominate a run of small files. Just
-    // before each is put in place, `mayPlace` is asked whether it may be, and its name must still
-    // lead to the file as it was read; the moment between that check and the replacement is the
-    // only one in which another program's change could be lost. `placed` is told the index of
-    // each file put in place. When `mayPlace` answers no, that file and those after it are left
-    // as they were. When one fails, those before it are in place, it and those after it are as
+    // before each is put in place, `mayPlace` is asked whether it may be (again, between the parts
+    // of a file rewritten in place), and its name must still lead to the file as it was read; the
+    // moment between that check and the replacement is the only one in which another program's
+    // change could be lost. `placed` is told the index of each file put in place. When `mayPlace`
+    // answers no, that file and those after it are left as they were. When one fails, those before it are in place, it and those after it are as
     // they were, and its error is thrown: "was changed by another program" or "Cannot write file".
     static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
                           const std::function<bool(std::size_t index)>& mayPlace,

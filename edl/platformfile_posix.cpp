@@ -107,10 +107,10 @@ bool isOnOverlay(int file)
 // Whether the file a name leads to holds what was read, byte for byte, as `digest` has it.
 bool holdsWhatWasRead(int folder, const std::string& name, const struct stat& read, const ContentDigest& digest)
 {
-    Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status;
+    const Descriptor file = openRegularFile(folder, name, O_RDONLY | O_NONBLOCK, status);
     ContentDigest found;
-    return file && ::fstat(file.get(), &status) == 0 && status.st_dev == read.st_dev && status.st_ino == read.st_ino &&
+    return file && status.st_dev == read.st_dev && status.st_ino == read.st_ino &&
            digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found) && found.value() == digest.value();
 }
 
@@ -236,8 +236,8 @@ struct FileReplacement::Native {
     bool nameContent();
     bool syncContent() noexcept;
     void prepareToPlace();
-    void putInPlace(const std::filesystem::path& path);
-    void rewriteInPlace(const std::filesystem::path& path);
+    bool putInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
+    bool rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
 };
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
@@ -271,28 +271,21 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
         n.folder = std::move(folder);
         at = n.folder->descriptor.get();
         n.name = name.empty() ? "." : name.native();
-        struct stat found;
-        if (::fstatat(at, n.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
-            throwCannotOpen(path, errno);
-        if (S_ISLNK(found.st_mode)) {
+        n.file = openRegularFile(at, n.name, O_RDONLY | O_NONBLOCK, n.status);
+        if (n.file)
+            break;
+        if (S_ISLNK(n.status.st_mode)) {
             const std::filesystem::path target = readLink(at, n.name);
             // A link that is gone again is looked up anew, from the same folder.
             folderPath = target.empty() ? "." : target.parent_path();
             name = target.empty() ? name : target.filename();
             continue;
         }
-        if (!S_ISREG(found.st_mode))
-            throw cannotOpen(path, S_ISDIR(found.st_mode) ? "Is a folder" : "Not a regular file");
-        n.file.reset(::openat(at, n.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!n.file && errno != ENOENT && errno != ELOOP)
-            throwCannotOpen(path, errno);
-        if (n.file && ::fstat(n.file.get(), &n.status) != 0)
-            throwCannotOpen(path, errno);
-        // What was opened must be what was looked at; another program may have swapped it
-        // meanwhile, and the name is then looked at anew.
-        if (n.file && n.status.st_dev == found.st_dev && n.status.st_ino == found.st_ino)
-            break;
-        folderPath = ".";
+        if (S_ISDIR(n.status.st_mode))
+            throw cannotOpen(path, "Is a folder");
+        if (n.status.st_mode != 0)
+            throw cannotOpen(path, "Not a regular file");
+        throwCannotOpen(path, errno);
     }
     if (timesMayHideChanges(n.file.get(), n.status))
         n.digest = std::make_shared<ContentDigest>();
@@ -328,6 +321,11 @@ FileIdentity InputFile::identity() const
 std::uint64_t InputFile::size() const
 {
     return static_cast<std::uint64_t>(native_->status.st_size);
+}
+
+std::string InputFile::lastingIdentity() const
+{
+    return tarnivo::lastingIdentity(native_->file.get(), native_->status);
 }
 
 FileReplacement::FileReplacement(const InputFile& original) : path_(original.path()), native_(std::make_unique<Native>())
@@ -430,12 +428,11 @@ void FileReplacement::Native::prepareToPlace()
         inPlace = true;
 }
 
-void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
+// False when the file is left as it was, since it is no longer wanted.
+bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted)
 {
-    if (inPlace) {
-        rewriteInPlace(path);
-        return;
-    }
+    if (inPlace)
+        return rewriteInPlace(path, wanted);
     const int at = folder->descriptor.get();
     if (readDigest && !holdsWhatWasRead(at, name, original, *readDigest))
         throw changedByAnotherProgram(path);
@@ -448,19 +445,19 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
         temporaryName.clear();
         guard.release();
-        return;
+        return true;
     }
     // A sticky folder may refuse to replace another's file; a mount point cannot be replaced.
     if (errno != EPERM && errno != EBUSY && errno != EXDEV)
         throw cannotWrite(path, reasonOf(errno));
     inPlace = true;
-    rewriteInPlace(path);
+    return rewriteInPlace(path, wanted);
 }
 
-void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path)
+bool FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted)
 {
-    tarnivo::rewriteInPlace({path, folder->descriptor.get(), name, original, readDigest.get(),
-                             readDigest && isOnOverlay(folder->descriptor.get()), content.get(), written});
+    return tarnivo::rewriteInPlace({path, folder->descriptor.get(), name, original, readDigest.get(),
+                                    readDigest && isOnOverlay(folder->descriptor.get()), content.get(), written, wanted});
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
@@ -504,15 +501,16 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
         n.prepareToPlace();
         const bool renaming = !n.inPlace;
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
-        if (!mayPlace(i)) {
-            makeDurable();
-            return;
-        }
+        bool put = false;
         try {
-            n.putInPlace(replacements[i]->path_);
+            put = mayPlace(i) && n.putInPlace(replacements[i]->path_, [&] { return mayPlace(i); });
         } catch (...) {
             makeDurable();
             throw;
+        }
+        if (!put) {
+            makeDurable();
+            return;
         }
         if (renaming && !n.inPlace)
             renamed.push_back(&n);

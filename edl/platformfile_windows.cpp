@@ -8,6 +8,7 @@
 
 #include <aclapi.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -15,6 +16,15 @@
 namespace tarnivo {
 
 namespace {
+
+// A volume's serial number and a file's index on it last as long as the file does.
+std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "v%lx-f%llx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+    return text;
+}
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
@@ -91,7 +101,7 @@ std::string programName()
 
 // A new file in keptCopiesFolder() under the name a kept copy of `original` takes, deleted with its
 // handle until keepWhenClosed is called.
-Handle createKeptCopy(const std::filesystem::path& original, FileIdentity identity, std::filesystem::path& name)
+Handle createKeptCopy(const std::filesystem::path& original, const std::string& identity, std::filesystem::path& name)
 {
     const std::time_t now = std::time(nullptr);
     for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -115,7 +125,7 @@ class KeptCopy {
 public:
     // Copies the first `size` bytes of `from`, the file `original` names, telling `carryOn` as
     // copyBytes does. Throws "Cannot write file" for `path`, naming the folder, when it cannot.
-    static KeptCopy make(const std::filesystem::path& path, const std::filesystem::path& original, FileIdentity identity,
+    static KeptCopy make(const std::filesystem::path& path, const std::filesystem::path& original, const std::string& identity,
                          HANDLE from, std::uint64_t size, const std::function<bool(std::uint64_t copied)>& carryOn)
     {
         KeptCopy copy;
@@ -363,6 +373,11 @@ FileIdentity InputFile::identity() const
     return identityOf(native_->information);
 }
 
+std::string InputFile::lastingIdentity() const
+{
+    return lastingIdentityOf(native_->information);
+}
+
 std::uint64_t InputFile::size() const
 {
     return sizeOf(native_->information);
@@ -494,7 +509,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
 
     DeferredEnd rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
-    KeptCopy copy = KeptCopy::make(path, target, identityOf(original), file.get(), sizeOf(original), carryOn);
+    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original), file.get(), sizeOf(original), carryOn);
     rewriting.leaveBehind(programName() + ": " + shownName(path) +
                           " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
     const auto overwriting = [&](std::uint64_t copied) {

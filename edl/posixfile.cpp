@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -37,6 +38,19 @@ bool isUnchanged(const struct stat& now, const struct stat& read)
     return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
            now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
            now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+}
+
+std::string lastingIdentity(int file, const struct stat& status)
+{
+    struct statx made {};
+    char text[64];
+    if (::statx(file, "", AT_EMPTY_PATH, STATX_BTIME, &made) == 0 && (made.stx_mask & STATX_BTIME))
+        std::snprintf(text, sizeof text, "i%llx-b%llx-%x", static_cast<unsigned long long>(status.st_ino),
+                      static_cast<unsigned long long>(made.stx_btime.tv_sec), made.stx_btime.tv_nsec);
+    else
+        std::snprintf(text, sizeof text, "d%llx-i%llx", static_cast<unsigned long long>(status.st_dev),
+                      static_cast<unsigned long long>(status.st_ino));
+    return text;
 }
 
 std::string reasonOf(int error)
@@ -82,48 +96,58 @@ bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t 
     return true;
 }
 
-namespace {
-
-// Hands the first `size` bytes of a file to `use` a part at a time. False, with errno set, when
-// they cannot all be read or `use` fails.
-template <typename Use>
-bool forEachPart(int file, std::uint64_t size, Use&& use)
+PartsRead readParts(int file, std::uint64_t size,
+                    const std::function<bool(std::string_view part, std::uint64_t offset)>& use)
 {
     constexpr std::size_t partSize = 1 << 20;
     std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, partSize)), '\0');
     for (std::uint64_t offset = 0; offset < size;) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
         const ssize_t done = readSome(file, part.data(), wanted, offset);
+        if (done < 0)
+            return PartsRead::Failed;
         if (done == 0)
-            errno = EIO; // the file is shorter than it was
-        if (done <= 0 || !use(std::string_view(part.data(), static_cast<std::size_t>(done)), offset))
-            return false;
+            return PartsRead::Short;
+        if (!use(std::string_view(part.data(), static_cast<std::size_t>(done)), offset))
+            return PartsRead::Stopped;
         offset += static_cast<std::uint64_t>(done);
     }
-    return true;
-}
-
-} // namespace
-
-bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest, const std::function<void()>& afterEachPart)
-{
-    return forEachPart(from, size, [&](std::string_view piece, std::uint64_t offset) {
-        if (digest)
-            digest->add(piece);
-        if (!writeAll(to, std::span(&piece, 1), offset))
-            return false;
-        if (afterEachPart)
-            afterEachPart();
-        return true;
-    });
+    return PartsRead::All;
 }
 
 bool digestBytes(int file, std::uint64_t size, ContentDigest& digest)
 {
-    return forEachPart(file, size, [&](std::string_view piece, std::uint64_t) {
-        digest.add(piece);
+    const PartsRead read = readParts(file, size, [&](std::string_view part, std::uint64_t) {
+        digest.add(part);
         return true;
     });
+    if (read == PartsRead::Short)
+        errno = EIO;
+    return read == PartsRead::All;
+}
+
+Descriptor openRegularFile(int folder, const std::string& name, int flags, struct stat& status)
+{
+    status = {};
+    const Descriptor path(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!path || ::fstat(path.get(), &status) != 0) {
+        status = {};
+        return Descriptor();
+    }
+    if (!S_ISREG(status.st_mode))
+        return Descriptor();
+    const std::string opened = "/proc/self/fd/" + std::to_string(path.get());
+    Descriptor file(::open(opened.c_str(), flags | O_NOCTTY | O_CLOEXEC));
+    if (file || errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+        return file;
+    file.reset(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat found;
+    if (file && (::fstat(file.get(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino)) {
+        file.reset();
+        status = {};
+        errno = ENOENT; // it was replaced meanwhile
+    }
+    return file;
 }
 
 bool randomName(const std::string& prefix, std::string& name)

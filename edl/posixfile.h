@@ -35,17 +35,37 @@ private:
 // rename or removal would change differs.
 bool isUnchanged(const struct stat& now, const struct stat& read);
 
+// Which file an open file is, in a form that lasts: its inode number and the time it was made where
+// the file system keeps that (numbers of removed files are reused, and devices renumbered), its
+// device and inode numbers elsewhere. Letters, digits and "-" only.
+std::string lastingIdentity(int file, const struct stat& status);
+
 // The system's reason for an error number, in the user's words.
 std::string reasonOf(int error);
+
+// Opens the regular file `name` in `folder` with `flags` (O_RDONLY or O_RDWR and the like), never
+// through a link, and never opening anything else, on which a device could act or a pipe block:
+// the name is looked at through a path-only descriptor, and what it was found to be is then opened
+// through /proc (without /proc, by its name again, kept only if it is the same file). When the name
+// leads to something else, nothing is opened and `status` says what the name leads to (a link, a
+// folder, ...); when it cannot be looked at or opened, `status` is empty and errno says why.
+Descriptor openRegularFile(int folder, const std::string& name, int flags, struct stat& status);
 
 ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset);
 // Writes the pieces from `offset` on, resuming after short writes. False, with errno set, on failure.
 bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset);
-// Copies the first `size` bytes of one file over the start of another, adding them to `digest` when
-// one is given and calling `afterEachPart` once each part is written. False, with errno set, on
-// failure.
-bool copyBytes(int from, int to, std::uint64_t size, ContentDigest* digest = nullptr,
-               const std::function<void()>& afterEachPart = {});
+
+// How reading a file a part at a time ended.
+enum class PartsRead {
+    All,     // every byte
+    Failed,  // a read failed, errno says why
+    Short,   // the file ended early: it is shorter than it was
+    Stopped, // the reader of the parts asked to stop, or failed itself
+};
+// Hands the first `size` bytes of a file to `use` a part at a time, with each part's offset, for as
+// long as `use` answers true.
+PartsRead readParts(int file, std::uint64_t size,
+                    const std::function<bool(std::string_view part, std::uint64_t offset)>& use);
 // Adds the first `size` bytes of a file to `digest`. False, with errno set, when they cannot all be
 // read.
 bool digestBytes(int file, std::uint64_t size, ContentDigest& digest);

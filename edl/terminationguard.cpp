@@ -72,9 +72,14 @@ void removeTemporaryFiles() noexcept
 void onTerminationSignal(int signal)
 {
     if (criticalDepth.load() > 0) {
-        int none = 0;
-        if (deferredSignal.compare_exchange_strong(none, signal))
+        // The time first, so that whoever sees the signal sees when it came.
+        if (deferredAt.load() == 0)
             deferredAt.store(monotonicNow());
+        int none = 0;
+        deferredSignal.compare_exchange_strong(none, signal);
+        // The last section may have ended meanwhile (on another thread) without seeing the signal.
+        if (criticalDepth.load() == 0 && deferredSignal.exchange(0) != 0)
+            endAsSignalled(signal);
         return;
     }
     endAsSignalled(signal);
@@ -149,7 +154,8 @@ bool terminationRequested()
 
 bool terminationGraceOver()
 {
-    return terminationRequested() && monotonicNow() - deferredAt.load() >= graceNanoseconds;
+    const std::int64_t at = deferredAt.load();
+    return terminationRequested() && at != 0 && monotonicNow() - at >= graceNanoseconds;
 }
 
 void endAsTerminated()

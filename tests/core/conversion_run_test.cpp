@@ -3,6 +3,7 @@
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
+#include "platformfile.h"
 #include "samplerows.h"
 #include "testfiles.h"
 
@@ -168,7 +169,7 @@ TEST(ConversionRun, AFileWithACopyLeftByAnUnfinishedRewriteIsLeftAlone)
     KeptCopiesHome kept;
     const auto first = folder.file("1.txt", Version4), left = folder.file("2.txt", Version4);
     fs::create_directories(kept.folder());
-    const fs::path copy = kept.folder() / pathFromText(keptCopyName("other name.txt", *identityOf(left), 0, 1));
+    const fs::path copy = kept.folder() / pathFromText(keptCopyName("other name.txt", InputFile(left).lastingIdentity(), 0, 1));
     writeBytes(copy, Version4);
     ScriptedQuestions questions;
 

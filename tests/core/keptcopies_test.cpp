@@ -243,12 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
         StatePlace{"NeverMadeInAnotherUsersHome",
                    [](const fs::path& home) { ASSERT_EQ(::chown(home.c_str(), Editor, Editor), 0); }, "no error",
                    ".local missing", ".local 700, state 700, tarnivo 700"},
-        StatePlace{"NotReachedThroughALink",
+        StatePlace{"ReachedThroughTheUsersOwnLink",
                    [](const fs::path& home) {
                        fs::create_directory(home / "elsewhere");
                        fs::create_directory_symlink(home / "elsewhere", home / ".local");
                    },
-                   "~/.local is not a folder", ".local link", ".local missing"},
+                   "no error", ".local link", ".local missing"},
+        StatePlace{"NotReachedThroughALinkAnotherUserPlanted",
+                   [](const fs::path& home) {
+                       fs::create_directory(home / "elsewhere");
+                       fs::create_directory_symlink(home / "elsewhere", home / ".local");
+                       ASSERT_EQ(::lchown((home / ".local").c_str(), Editor, Editor), 0);
+                   },
+                   "~/.local is a link that belongs to another user", ".local link", ".local missing"},
         StatePlace{"NotOneOthersMayWrite", [](const fs::path& home) { makeStateFolders(home, fs::perms(0777), 0); },
                    "~/.local/state/tarnivo may be written by others", ".local 755, state 755, tarnivo 777",
                    ".local missing"},

@@ -18,14 +18,14 @@ TEST(KeptCopyNames, KeepTheFilesNameWithoutSplittingACharacter)
     const std::string longName = std::string(149, 'a') + "\xC3\xA9" + "b.txt"; // the é takes bytes 149 and 150
     const struct {
         std::string file;
-        FileIdentity identity;
+        std::string identity;
         int attempt;
         std::string begins, ends;
     } cases[] = {
-        {"edit.txt", {0x803, 0x1a2b}, 1, "edit.txt.", ".803-1a2b"},
-        {"edit.txt", {0x803, 0x1a2b}, 2, "edit.txt.", ".803-1a2b.2"},
-        {longName, {1, 2}, 1, std::string(149, 'a') + ".", ".1-2"},
-        {"\xC3\xA9t\xC3\xA9.txt", {1, 2}, 1, "\xC3\xA9t\xC3\xA9.txt.", ".1-2"},
+        {"edit.txt", "i1a2b-b5f3e1c2-7d", 1, "edit.txt.", ".i1a2b-b5f3e1c2-7d"},
+        {"edit.txt", "i1a2b-b5f3e1c2-7d", 2, "edit.txt.", ".i1a2b-b5f3e1c2-7d.2"},
+        {longName, "d803-i2", 1, std::string(149, 'a') + ".", ".d803-i2"},
+        {"\xC3\xA9t\xC3\xA9.txt", "d803-i2", 1, "\xC3\xA9t\xC3\xA9.txt.", ".d803-i2"},
     };
     for (const auto& c : cases) {
         const std::string name = keptCopyName(fs::path("folder") / pathFromText(c.file), c.identity, Made, c.attempt);
@@ -39,15 +39,15 @@ TEST(KeptCopyIndex, FindsTheCopyOfAFileByItsIdentity)
 {
     KeptCopiesHome kept;
     fs::create_directories(keptCopiesFolder());
-    const std::string ofA = keptCopyName("a.txt", {1, 2}, Made, 1), ofB = keptCopyName("b.txt", {0x11, 0x2}, Made, 3);
-    for (const std::string& name : {ofA, ofB, std::string("notes.1-3.txt"), std::string(".tarnivo-x.1-4")})
+    const std::string ofA = keptCopyName("a.txt", "d1-i2", Made, 1), ofB = keptCopyName("b.txt", "d11-i2", Made, 3);
+    for (const std::string& name : {ofA, ofB, std::string("notes.d1-i3.txt"), std::string(".tarnivo-x.d1-i4")})
         writeBytes(keptCopiesFolder() / pathFromText(name), "original");
 
     const KeptCopyIndex index;
-    EXPECT_EQ(index.copyOf({1, 2}), keptCopiesFolder() / pathFromText(ofA));
-    EXPECT_EQ(index.copyOf({0x11, 0x2}), keptCopiesFolder() / pathFromText(ofB));
-    for (const FileIdentity none : {FileIdentity{1, 3}, FileIdentity{1, 4}, FileIdentity{1, 0x22}, FileIdentity{2, 2}})
-        EXPECT_EQ(index.copyOf(none), std::nullopt) << none.device << "-" << none.file;
+    EXPECT_EQ(index.copyOf("d1-i2"), keptCopiesFolder() / pathFromText(ofA));
+    EXPECT_EQ(index.copyOf("d11-i2"), keptCopiesFolder() / pathFromText(ofB));
+    for (const char* none : {"d1-i3", "d1-i4", "d1-i22", "i2"})
+        EXPECT_EQ(index.copyOf(none), std::nullopt) << none;
 }
 
 } // namespace

@@ -109,8 +109,9 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
 
     const auto copies = kept.copies();
     ASSERT_EQ(copies.size(), 1u) << result.report;
-    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: It was left as the other "
-                             "program made it; its original content is kept in " + (kept.folder() / copies[0]).string());
+    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
+                             "once, so it may hold a mix of the two; its original content is kept in " +
+                             (kept.folder() / copies[0]).string());
     EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
 }
 
