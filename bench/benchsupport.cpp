@@ -56,6 +56,8 @@ Options readOptions(int argc, char** argv, Options defaults)
             options.cli = argv[i + 1];
         else if (option == "--dir")
             options.folder = argv[i + 1];
+        else if (option == "--tmpfs")
+            options.tmpfs = argv[i + 1];
         else if (option == "--repeat")
             options.repeats = std::max(1, std::atoi(argv[i + 1]));
     }

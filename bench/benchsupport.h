@@ -18,9 +18,10 @@ struct Options {
     std::string cli;                        // the tarnivo-cli to measure
     std::filesystem::path folder = "/var/tmp"; // where the data is made
     int repeats = 5;
+    std::filesystem::path tmpfs = "/dev/shm"; // a folder in memory, where flushes cost nothing
 };
 
-// Reads --cli PROGRAM, --dir FOLDER and --repeat N over the defaults.
+// Reads --cli PROGRAM, --dir FOLDER, --tmpfs FOLDER and --repeat N over the defaults.
 Options readOptions(int argc, char** argv, Options defaults);
 
 // Runs a command, with its output discarded, and measures it.

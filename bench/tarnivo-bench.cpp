@@ -3,10 +3,12 @@
 #include "edlformat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +25,90 @@ void printRow(const std::string& what, const std::string& ours, const std::strin
 {
     std::printf("%-44s %14s %22s %9.4f  %-8s %s\n", what.c_str(), ours.c_str(), theirs.c_str(), ratio,
                 target.c_str(), target.empty() ? "" : met ? "ok" : "MISSED");
+}
+
+// How many times a command flushes files to disk (fsync, fdatasync, syncfs, sync), counted by
+// strace; nothing where strace is not installed.
+std::optional<long> flushesOf(const std::vector<std::string>& command, const fs::path& work)
+{
+    const fs::path counts = work / "strace.txt";
+    std::vector<std::string> traced{"strace", "-f", "-c", "-e", "trace=fsync,fdatasync,syncfs,sync", "-o", counts};
+    traced.insert(traced.end(), command.begin(), command.end());
+    try {
+        if (run(traced).exitCode != 0)
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::ifstream table(counts);
+    long total = 0;
+    for (std::string line; std::getline(table, line);) {
+        long calls = 0;
+        char name[32];
+        // "% time seconds usecs/call calls [errors] syscall", of which the calls are wanted.
+        if (std::sscanf(line.c_str(), "%*f %*f %*d %ld %*d %31s", &calls, name) == 2 ||
+            std::sscanf(line.c_str(), "%*f %*f %*d %ld %31s", &calls, name) == 2) {
+            if (std::string(name) != "total")
+                total += calls;
+        }
+    }
+    fs::remove(counts);
+    return total;
+}
+
+// Converts `count` EDLs of `rows` rows each in one run, against sed -i on copies of the same files,
+// and prints the ratio and the flushes each file cost. Answers whether the ratio meets `target`
+// (always, with no target).
+bool manyFiles(const std::string& cli, const fs::path& work, int count, int rows, int repeats, double target)
+{
+    const fs::path set = work / "set";
+    fs::create_directory(set);
+    for (int i = 0; i < count; ++i)
+        writeEdl4(set / ("edl-" + std::to_string(i) + ".txt"), rows);
+    const auto freshCommands = [&](std::vector<std::string>& ours, std::vector<std::string>& sed) {
+        ours = {cli, "-y"};
+        sed = {"sed", "-i", "-e", "1s/\\r$/" + std::string(tarnivo::Edl5HeaderSuffix) + "\\r/", "-e",
+               "2,$s/\\r$/" + std::string(tarnivo::Edl5RowSuffix) + "\\r/"};
+        for (const char* name : {"ours", "sed"}) {
+            fs::remove_all(work / name);
+            fs::copy(set, work / name);
+        }
+        for (int file = 0; file < count; ++file) {
+            const std::string name = "edl-" + std::to_string(file) + ".txt";
+            ours.push_back(work / "ours" / name);
+            sed.push_back(work / "sed" / name);
+        }
+        sync();
+    };
+    std::vector<double> oursTimes, sedTimes;
+    std::vector<std::string> ours, sed;
+    for (int i = 0; i < repeats; ++i) {
+        freshCommands(ours, sed);
+        oursTimes.push_back(run(ours).seconds);
+        sedTimes.push_back(run(sed).seconds);
+    }
+    bool met = run({"diff", "-r", "-q", work / "ours", work / "sed"}).exitCode == 0;
+    if (!met)
+        std::printf("the converted files differ from sed's\n");
+    freshCommands(ours, sed);
+    const std::optional<long> flushes = flushesOf(ours, work);
+
+    const double ratio = median(oursTimes) / median(sedTimes);
+    met &= target == 0 || ratio <= target;
+    const bool inMemory = run({"sh", "-c", "stat -f -c %T \"$0\" | grep -qx tmpfs", work}).exitCode == 0;
+    char what[80], bound[16] = "";
+    std::snprintf(what, sizeof what, "%d EDLs of %ju KB, one run%s", count,
+                  static_cast<std::uintmax_t>(fs::file_size(set / "edl-0.txt") / 1000), inMemory ? ", tmpfs" : "");
+    if (target > 0)
+        std::snprintf(bound, sizeof bound, "<= %.1f", target);
+    printRow(what, seconds(median(oursTimes)), "sed -i " + seconds(median(sedTimes)), ratio, bound, met);
+    char perFile[32] = "no strace";
+    if (flushes)
+        std::snprintf(perFile, sizeof perFile, "%.4f", static_cast<double>(*flushes) / count);
+    std::printf("%-44s %14s\n", "  flushes per file (fsync, syncfs, ...)", perFile);
+    for (const char* name : {"set", "ours", "sed"})
+        fs::remove_all(work / name);
+    return met;
 }
 
 } // namespace
@@ -71,9 +157,9 @@ int main(int argc, char** argv)
             fs::remove(work / "large-second-name.txt");
         }
         const double convertRatio = median(convertTimes) / median(catTimes);
-        allMet &= convertRatio <= 1.5;
+        allMet &= convertRatio <= 1.25;
         printRow("1,000,000-row EDL (" + megabytes(size) + "), durable", seconds(median(convertTimes)),
-                 "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.5", convertRatio <= 1.5);
+                 "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.25", convertRatio <= 1.25);
         printRow("  the same, changed just before (compared)", seconds(median(checkedTimes)),
                  "cat+sync " + seconds(median(catTimes)), median(checkedTimes) / median(catTimes), "", true);
         printRow("  the same, with a second name (in place)", seconds(median(inPlaceTimes)),
@@ -103,37 +189,11 @@ int main(int argc, char** argv)
                  lineConverted.exitCode == 0 && lineMegabytes < 16);
         fs::remove(oneLine);
 
-        const fs::path set = work / "set";
-        fs::create_directory(set);
-        for (int i = 0; i < 1000; ++i)
-            writeEdl4(set / ("edl-" + std::to_string(i) + ".txt"), 180);
-        std::vector<double> manyTimes, sedTimes;
-        for (int i = 0; i < repeats; ++i) {
-            std::vector<std::string> ours{cli, "-y"};
-            std::vector<std::string> sed{"sed", "-i", "-e", "1s/\\r$/" + std::string(tarnivo::Edl5HeaderSuffix) + "\\r/",
-                                         "-e", "2,$s/\\r$/" + std::string(tarnivo::Edl5RowSuffix) + "\\r/"};
-            for (const char* name : {"ours", "sed"}) {
-                fs::remove_all(work / name);
-                fs::copy(set, work / name);
-            }
-            for (int file = 0; file < 1000; ++file) {
-                const std::string name = "edl-" + std::to_string(file) + ".txt";
-                ours.push_back(work / "ours" / name);
-                sed.push_back(work / "sed" / name);
-            }
-            sync();
-            manyTimes.push_back(run(ours).seconds);
-            sedTimes.push_back(run(sed).seconds);
-        }
-        const double manyRatio = median(manyTimes) / median(sedTimes);
-        allMet &= manyRatio <= 1.0;
-        printRow("1,000 EDLs of " + std::to_string(fs::file_size(set / "edl-0.txt") / 1000) + " KB, one run",
-                 seconds(median(manyTimes)), "sed -i " + seconds(median(sedTimes)), manyRatio, "<= 1.0",
-                 manyRatio <= 1.0);
-        if (run({"diff", "-r", "-q", work / "ours", work / "sed"}).exitCode != 0) {
-            std::printf("the converted files differ from sed's\n");
-            allMet = false;
-        }
+        allMet &= manyFiles(cli, work, 1000, 180, repeats, 0.9);
+        manyFiles(cli, work, 10000, 15, repeats, 0);
+        const fs::path memory = makeWorkFolder(options.tmpfs);
+        manyFiles(cli, memory, 1000, 180, repeats, 0);
+        fs::remove_all(memory);
 
         // Written out in full, as a video is: a sparse file would be read from no disk at all.
         const fs::path huge = work / "huge.bin";

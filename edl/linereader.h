@@ -3,7 +3,7 @@
 #include "linelist.h"
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace tarnivo {
 
@@ -31,13 +31,17 @@ public:
 
 private:
     LineList handOut(std::size_t end, std::size_t used);
+    // Makes room for `size` bytes, keeping the first `used`.
+    void reserve(std::size_t size, std::size_t used);
 
     InputFile& file_;
     std::size_t partSize_;
     std::size_t maxLines_;
     std::uint64_t offset_ = 0; // read so far
-    // Read bytes; the part handed out last ends where the carried bytes begin.
-    std::string buffer_;
+    // Read bytes; the part handed out last ends where the carried bytes begin. Left uninitialised
+    // and no larger than the file needs, since most files are small and a run may hold thousands.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t carriedBegin_ = 0;
     std::size_t carriedEnd_ = 0;
     bool carriedBreaks_ = false;

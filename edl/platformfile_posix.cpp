@@ -1,6 +1,7 @@
 #include "platformfile.h"
 
 #include "contentdigest.h"
+#include "durability.h"
 #include "fileerror.h"
 #include "inplacerewrite.h"
 #include "keptcopy.h"
@@ -234,7 +235,6 @@ struct FileReplacement::Native {
 
     void discard() noexcept;
     bool nameContent();
-    bool syncContent() noexcept;
     void prepareToPlace();
     bool putInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
     bool rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
@@ -387,14 +387,18 @@ void FileReplacement::Native::discard() noexcept
 void FileReplacement::write(std::span<const std::string_view> pieces)
 {
     Native& n = *native_;
-    std::uint64_t size = 0;
+    // The pieces go to the system as one block: it copies one large block many times faster than
+    // the same bytes as hundreds of small pieces.
+    thread_local std::string block;
+    block.clear();
     for (std::string_view piece : pieces)
-        size += piece.size();
-    if (!writeAll(n.content.get(), pieces, n.written)) {
+        block += piece;
+    const std::string_view whole = block;
+    if (!writeAll(n.content.get(), std::span(&whole, 1), n.written)) {
         // Content to be written over its original waits in the kept copies' folder.
         throw cannotWrite(path_, n.inPlace ? cannotKeepNewContent(errno) : reasonOf(errno));
     }
-    n.written += size;
+    n.written += block.size();
     // Start the disk on what has been written every few megabytes, rather than leave it all for the
     // final sync; asking for every small piece would cost more than it saves.
     if (!n.inPlace && n.written - n.started >= writebackStep) {
@@ -402,12 +406,6 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
                           SYNC_FILE_RANGE_WRITE);
         n.started = n.written;
     }
-}
-
-bool FileReplacement::Native::syncContent() noexcept
-{
-    // Content to be rewritten in place is copied first and synced where it lands.
-    return inPlace || ::fsync(content.get()) == 0;
 }
 
 // Gives unnamed content a name beside the file, just before it takes the file's place. False
@@ -465,35 +463,42 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
                                 const std::function<void(std::size_t index)>& placed)
 {
     const std::size_t count = replacements.size();
-    // Let the disk take every file's last bytes at once before waiting on each in turn.
-    for (const auto& replacement : replacements) {
-        const Native& n = *replacement->native_;
-        if (!n.inPlace)
-            ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), 0, SYNC_FILE_RANGE_WRITE);
+    std::vector<Flush> contents;
+    std::vector<std::size_t> flushed; // the index of each content flushed here
+    for (std::size_t i = 0; i < count; ++i) {
+        const Native& n = *replacements[i]->native_;
+        // Content to be rewritten in place is copied first and synced where it lands.
+        if (n.inPlace)
+            continue;
+        contents.push_back({n.content.get(), n.content.get(), n.original.st_dev, n.written});
+        flushed.push_back(i);
     }
-    std::size_t synced = 0;
+    const std::vector<int> flushErrors = flushTogether(contents);
+    std::size_t synced = count;
     int syncError = 0;
-    while (synced < count && replacements[synced]->native_->syncContent())
-        ++synced;
-    if (synced < count)
-        syncError = errno;
+    for (std::size_t k = 0; k < flushed.size() && synced == count; ++k) {
+        if (flushErrors[k] != 0) {
+            synced = flushed[k];
+            syncError = flushErrors[k];
+        }
+    }
 
     std::vector<const Native*> renamed;
     const auto makeDurable = [&renamed] {
         // A rename lasts once its folder is on disk. Failing that, the files are in place all the
         // same: sync what can be, and report nothing that did not fail.
         std::vector<FileIdentity> folders;
-        std::vector<dev_t> devices;
+        std::vector<Flush> flushes;
         for (const Native* n : renamed) {
             if (std::find(folders.begin(), folders.end(), n->folder->identity) != folders.end())
                 continue;
             folders.push_back(n->folder->identity);
-            if (n->folder->syncable && ::fsync(n->folder->descriptor.get()) == 0)
-                continue;
-            if (std::find(devices.begin(), devices.end(), n->original.st_dev) == devices.end()) {
-                ::syncfs(n->content.get());
-                devices.push_back(n->original.st_dev);
-            }
+            flushes.push_back({n->folder->syncable ? n->folder->descriptor.get() : -1, n->content.get(), n->original.st_dev, 0});
+        }
+        const std::vector<int> errors = flushTogether(flushes);
+        for (std::size_t k = 0; k < flushes.size(); ++k) {
+            if (errors[k] != 0)
+                ::syncfs(flushes[k].onFileSystem);
         }
     };
     for (std::size_t i = 0; i < synced; ++i) {

@@ -266,13 +266,15 @@ constexpr bool addressSanitizer = false;
 #endif
 
 // Running out of memory is a file error like any other, not an abort. The tool is one static
-// program that starts in about 2 MB of address space; a part of the file needs 1 MB more.
+// program that starts in about 2 MB of address space; a part of a file of more than a megabyte
+// needs 1 MB more.
 TEST(Cli, RunningOutOfMemoryIsReported)
 {
     if (addressSanitizer)
         GTEST_SKIP() << "the address sanitizer needs far more address space than the limit allows";
     TempFolder folder;
-    const auto edl = folder.file("a.txt", Version4);
+    const std::string original = edl4(std::vector<std::string>(40000, Rows[0]));
+    const auto edl = folder.file("a.txt", original);
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{2816 << 10, RLIM_INFINITY};
@@ -288,7 +290,7 @@ TEST(Cli, RunningOutOfMemoryIsReported)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readBytes(folder.path() / ".stderr"), "Cannot read file " + edl.string() + ".\nNot enough memory\n");
-    EXPECT_EQ(readBytes(edl), Version4);
+    EXPECT_TRUE(readBytes(edl) == original);
 }
 
 // Beyond the file size limit a write fails like any other, rather than ending the tool unheard.
