@@ -201,24 +201,24 @@ void TForm2::LabelWWWClick()
     openWithShell(product::WebLink);
 }
 
-void TForm2::Label3Click()
-{
-    openWithShell(product::EmailLink);
-}
-
-void TForm2::Label4Click()
-{
-    openWithShell(product::IcqLink);
-}
-
 void TForm2::LabelWWWMouseMove()
 {
     setUnderlined(0, true);
 }
 
+void TForm2::Label3Click()
+{
+    openWithShell(product::EmailLink);
+}
+
 void TForm2::Label3MouseMove()
 {
     setUnderlined(1, true);
+}
+
+void TForm2::Label4Click()
+{
+    openWithShell(product::IcqLink);
 }
 
 void TForm2::Label4MouseMove()
