@@ -1,5 +1,7 @@
 #include "runrelay.h"
 
+#include <optional>
+
 namespace tarnivo {
 
 struct RunRelay::Link {
@@ -85,18 +87,18 @@ auto RunRelay::askWindow(Ask ask, decltype(ask()) unanswered)
         // Answered also when the window's call throws, so that the run never waits for nothing;
         // but not when the relay went while the window was in its call (a box's own message
         // loop): then nobody waits any more.
-        const auto reply = [&](Answer given) {
+        const auto reply = [&](std::optional<Answer> given) {
             if (!link->relay)
                 return;
             std::lock_guard lock(mutex_);
-            answer = given;
+            answer = given.value_or(unanswered);
             answered = true;
             answered_.notify_all();
         };
         try {
             reply(ask());
         } catch (...) {
-            reply(unanswered);
+            reply(std::nullopt);
             throw;
         }
     });

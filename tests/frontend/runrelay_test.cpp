@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace tarnivo::test {
@@ -228,6 +229,25 @@ TEST(RunRelay, AnErrorThatEndedTheRunReachesTheWindow)
     EXPECT_EQ(window.heard,
               (std::vector<std::string>{"finished 0 Converted", "finished 1 " + error, "ended: " + error}));
     EXPECT_EQ(readBytes(third), Version4);
+}
+
+// The window's error goes on to the window's own report (here, the test), and the run ends as No
+// would, rather than waiting for an answer that never comes.
+TEST(RunRelay, AWindowThatFailsToAnswerStopsTheRun)
+{
+    TempFolder folder;
+    const auto notes = folder.file("notes.txt", "notes"), later = folder.file("later.txt", Version4);
+    FakeWindow window;
+    RunRelay relay(window, window.post());
+    window.onAsked = []() -> ConversionResult { throw std::runtime_error("No box to ask in"); };
+
+    relay.start({notes, later});
+    EXPECT_THROW(window.runNextCall(), std::runtime_error);
+    window.runCallsUntilEnded();
+
+    EXPECT_EQ(window.heard,
+              (std::vector<std::string>{"asked notes.txt", "finished 0 Stopped here: not a version 4 EDL", "ended"}));
+    EXPECT_EQ(readBytes(later), Version4);
 }
 
 TEST(RunRelay, CancellingEndsTheRunAsNoWould)
