@@ -177,43 +177,6 @@ TEST(RunRelay, OutcomesArriveInTheRunsOrder)
     EXPECT_EQ(relay.progress().files, files.size());
 }
 
-struct GoneCase {
-    const char* name;
-    bool windowAnswering; // the relay goes while the window is in its question; else before it asks
-};
-
-class RelayGoneDuringAQuestion : public testing::TestWithParam<GoneCase> {};
-
-// As when the window is destroyed: the run ends as No would, and nothing reaches the window after.
-TEST_P(RelayGoneDuringAQuestion, EndsTheRunAsStop)
-{
-    TempFolder folder;
-    const auto notes = folder.file("notes.txt", "notes"), later = folder.file("later.txt", Version4);
-    FakeWindow window;
-    auto relay = std::make_unique<RunRelay>(window, window.post());
-    window.onAsked = [&] {
-        relay.reset();
-        return ConversionResult::Skip;
-    };
-
-    relay->start({notes, later});
-    window.waitForCalls(1); // the question: nothing comes before it
-    if (GetParam().windowAnswering)
-        window.runNextCall();
-    else
-        relay.reset();
-    window.runWaitingCalls();
-
-    EXPECT_EQ(relay, nullptr);
-    EXPECT_EQ(window.heard, GetParam().windowAnswering ? std::vector<std::string>{"asked notes.txt"}
-                                                       : std::vector<std::string>{});
-    EXPECT_EQ(readBytes(later), Version4);
-}
-
-const GoneCase GoneCases[] = {{"WhileTheWindowAsks", true}, {"BeforeTheWindowAsks", false}};
-
-INSTANTIATE_TEST_SUITE_P(RunRelay, RelayGoneDuringAQuestion, testing::ValuesIn(GoneCases), ByName());
-
 TEST(RunRelay, AnErrorThatEndedTheRunReachesTheWindow)
 {
     TempFolder folder;
@@ -231,13 +194,54 @@ TEST(RunRelay, AnErrorThatEndedTheRunReachesTheWindow)
     EXPECT_EQ(readBytes(third), Version4);
 }
 
-// The window's error goes on to the window's own report (here, the test), and the run ends as No
-// would, rather than waiting for an answer that never comes.
-TEST(RunRelay, AWindowThatFailsToAnswerStopsTheRun)
-{
+// A run over a file that is not a version 4 EDL, which the window is asked about, and one after it
+// that is: the run ends as No would however the question goes unanswered, leaving the later file.
+class UnansweredQuestion : public testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(readBytes(later), Version4); }
+
     TempFolder folder;
-    const auto notes = folder.file("notes.txt", "notes"), later = folder.file("later.txt", Version4);
+    const std::filesystem::path notes = folder.file("notes.txt", "notes"), later = folder.file("later.txt", Version4);
     FakeWindow window;
+};
+
+struct GoneCase {
+    const char* name;
+    bool windowAnswering; // the relay goes while the window is in its question; else before it asks
+};
+
+class RelayGoneDuringAQuestion : public UnansweredQuestion, public testing::WithParamInterface<GoneCase> {};
+
+// As when the window is destroyed: nothing reaches the window after.
+TEST_P(RelayGoneDuringAQuestion, EndsTheRunAsStop)
+{
+    auto relay = std::make_unique<RunRelay>(window, window.post());
+    window.onAsked = [&] {
+        relay.reset();
+        return ConversionResult::Skip;
+    };
+
+    relay->start({notes, later});
+    window.waitForCalls(1); // the question: nothing comes before it
+    if (GetParam().windowAnswering)
+        window.runNextCall();
+    else
+        relay.reset();
+    window.runWaitingCalls();
+
+    EXPECT_EQ(relay, nullptr);
+    EXPECT_EQ(window.heard, GetParam().windowAnswering ? std::vector<std::string>{"asked notes.txt"}
+                                                       : std::vector<std::string>{});
+}
+
+const GoneCase GoneCases[] = {{"WhileTheWindowAsks", true}, {"BeforeTheWindowAsks", false}};
+
+INSTANTIATE_TEST_SUITE_P(RunRelay, RelayGoneDuringAQuestion, testing::ValuesIn(GoneCases), ByName());
+
+// The window's error goes on to the window's own report (here, the test), rather than the run
+// waiting for an answer that never comes.
+TEST_F(UnansweredQuestion, AWindowThatFailsToAnswerStopsTheRun)
+{
     RunRelay relay(window, window.post());
     window.onAsked = []() -> ConversionResult { throw std::runtime_error("No box to ask in"); };
 
@@ -247,14 +251,10 @@ TEST(RunRelay, AWindowThatFailsToAnswerStopsTheRun)
 
     EXPECT_EQ(window.heard,
               (std::vector<std::string>{"asked notes.txt", "finished 0 Stopped here: not a version 4 EDL", "ended"}));
-    EXPECT_EQ(readBytes(later), Version4);
 }
 
-TEST(RunRelay, CancellingEndsTheRunAsNoWould)
+TEST_F(UnansweredQuestion, CancellingWhileAskedEndsTheRunAfterTheAnswer)
 {
-    TempFolder folder;
-    const auto notes = folder.file("notes.txt", "notes"), later = folder.file("later.txt", Version4);
-    FakeWindow window;
     RunRelay relay(window, window.post());
     window.onAsked = [&] {
         relay.cancel();
@@ -267,7 +267,6 @@ TEST(RunRelay, CancellingEndsTheRunAsNoWould)
 
     EXPECT_EQ(window.heard, (std::vector<std::string>{"asked notes.txt", "finished 0 Skipped: not a version 4 EDL",
                                                       "finished 1 Cancelled: left as it was", "ended"}));
-    EXPECT_EQ(readBytes(later), Version4);
 }
 
 } // namespace
