@@ -1,6 +1,9 @@
 #include "Unit1.h"
 
 #include "centralerrorreport.h"
+#include "filelistmodel.h"
+#include "opendialog.h"
+#include "product.h"
 #include "progresswindow.h"
 #include "ui_Unit1.h"
 
@@ -16,8 +19,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QStyle>
-#include <QTextDocument>
 #include <QTreeView>
 
 #include <algorithm>
@@ -41,42 +42,10 @@ std::filesystem::path filePath(const QString& fileName)
 #endif
 }
 
-QString fileText(const std::filesystem::path& file)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(file.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(file.native()));
-#endif
-}
-
-// A tooltip shows a text that looks like markup as markup, and a path may look so ("take <b>.txt").
-QString toolTipText(const QString& plain)
-{
-    return Qt::mightBeRichText(plain) ? "<p style='white-space:pre'>" + plain.toHtmlEscaped() + "</p>" : plain;
-}
-
 bool holdsLocalFiles(const QMimeData* data)
 {
     const QList<QUrl> urls = data->urls();
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-}
-
-QStyle::StandardPixmap markOf(FileOutcome::Kind kind)
-{
-    switch (kind) {
-    case FileOutcome::Kind::Converted:
-        return QStyle::SP_DialogApplyButton;
-    case FileOutcome::Kind::Skipped:
-        return QStyle::SP_MessageBoxInformation;
-    case FileOutcome::Kind::Stopped:
-        return QStyle::SP_MessageBoxWarning;
-    case FileOutcome::Kind::Cancelled:
-        return QStyle::SP_DialogCancelButton;
-    case FileOutcome::Kind::Failed:
-        break;
-    }
-    return QStyle::SP_MessageBoxCritical;
 }
 
 // A message box sizes itself to its text alone, so a short text leaves too little room for a
@@ -94,7 +63,11 @@ void leaveRoomForCaption(QMessageBox& box)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()),
+      run_(*this, [this](std::function<void()> call) {
+          QMetaObject::invokeMethod(this, [call = std::move(call)] { reportErrors(call); }, Qt::QueuedConnection);
+      })
 {
     ui->setupUi(this);
     FormCreate();
@@ -109,13 +82,16 @@ void TForm1::setAboutWindow(QDialog* aboutWindow)
 
 void TForm1::FormCreate()
 {
+    setWindowTitle(QStringLiteral(TARNIVO_TITLE));
     setAcceptDrops(true);
 
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Please select Vegas 4 EDL files for convertion"));
+    OpenDialog1 = new QFileDialog(this, text(OpenDialogTitle));
     OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
-    // "*" rather than "*.*": on these systems a name need not hold a dot.
-    OpenDialog1->setNameFilters({QStringLiteral("Vegas EDL files (*.txt)"), QStringLiteral("All files (*)")});
-    OpenDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    QStringList filters;
+    for (const FileFilter& filter : OpenDialogFilters)
+        filters << text(filter.name);
+    OpenDialog1->setNameFilters(filters);
+    OpenDialog1->setDefaultSuffix(text(OpenDialogDefaultSuffix));
     // Nothing is kept from one start to the next: the first Add starts at home, later ones where
     // the last one ended.
     OpenDialog1->setDirectory(QDir::home());
@@ -126,13 +102,11 @@ void TForm1::FormCreate()
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
-    for (const auto kind : {FileOutcome::Kind::Converted, FileOutcome::Kind::Skipped, FileOutcome::Kind::Stopped,
-                            FileOutcome::Kind::Failed, FileOutcome::Kind::Cancelled})
-        marks_.at(static_cast<std::size_t>(kind)) = style()->standardIcon(markOf(kind));
+    model_ = new FileListModel(files_, style(), this);
+    ui->StringGrid1->setModel(model_);
+    setCurrentRow(0);
     progress_ = new ProgressWindow(run_, this);
-    connect(&run_, &ConversionThread::ended, this, &TForm1::runEnded);
 
-    ui->StringGrid1->setCurrentCell(0, 0);
     // The grid's client area also narrows when its scroll bar appears.
     ui->StringGrid1->viewport()->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -166,43 +140,39 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::AddFile(const QString& fileName)
 {
-    if (run_.running() || !files_.add(filePath(fileName)))
+    addFiles({fileName});
+}
+
+void TForm1::addFiles(const QStringList& fileNames)
+{
+    std::vector<std::filesystem::path> files;
+    files.reserve(static_cast<std::size_t>(fileNames.size()));
+    for (const QString& name : fileNames)
+        files.push_back(filePath(name));
+    if (files_.add(files) == 0)
         return;
-    clearMarks();
-    QTableWidget* grid = ui->StringGrid1;
-    const int row = static_cast<int>(files_.rowCount()) - 1;
-    grid->setRowCount(row + 1);
-    auto* item = new QTableWidgetItem(fileText(files_.entry(row)));
-    item->setToolTip(toolTipText(item->text()));
-    grid->setItem(row, 0, item);
+    model_->listChanged();
     FormResize();
 }
 
 void TForm1::Button1Click()
 {
     reportErrors([this] {
-        if (run_.running() || OpenDialog1->exec() != QDialog::Accepted)
+        if (files_.running() || OpenDialog1->exec() != QDialog::Accepted)
             return;
+        QStringList chosen;
         for (const QString& file : OpenDialog1->selectedFiles())
-            AddFile(QDir::toNativeSeparators(file));
+            chosen << QDir::toNativeSeparators(file);
+        addFiles(chosen);
     });
 }
 
 void TForm1::Button2Click()
 {
     reportErrors([this] {
-        if (run_.running() || files_.empty())
-            return;
-        QTableWidget* grid = ui->StringGrid1;
-        const int current = std::max(grid->currentRow(), 0);
-        const int next = static_cast<int>(files_.remove(current));
-        clearMarks();
-        if (files_.empty()) {
-            grid->setItem(0, 0, new QTableWidgetItem);
-            return;
-        }
-        grid->removeRow(current);
-        grid->setCurrentCell(next, 0);
+        const std::size_t next = files_.remove(static_cast<std::size_t>(std::max(ui->StringGrid1->currentIndex().row(), 0)));
+        model_->listChanged();
+        setCurrentRow(next);
         FormResize();
     });
 }
@@ -210,35 +180,36 @@ void TForm1::Button2Click()
 void TForm1::actionRemoveAllTriggered()
 {
     reportErrors([this] {
-        if (run_.running())
-            return;
         files_.clear();
-        marked_ = false;
-        QTableWidget* grid = ui->StringGrid1;
-        grid->setRowCount(1);
-        grid->setItem(0, 0, new QTableWidgetItem);
-        grid->setCurrentCell(0, 0);
+        model_->listChanged();
+        setCurrentRow(0);
         FormResize();
     });
+}
+
+void TForm1::setCurrentRow(std::size_t row)
+{
+    ui->StringGrid1->setCurrentIndex(model_->index(static_cast<int>(row)));
 }
 
 void TForm1::Button3Click()
 {
     reportErrors([this] {
-        if (run_.running() || files_.empty())
+        std::vector<std::filesystem::path> files = files_.startRun();
+        if (files.empty())
             return;
-        clearMarks();
-        run_.start(files_.files());
+        model_->marksChanged(0, files.size() - 1);
+        run_.start(std::move(files));
         progress_->follow();
     });
 }
 
-void TForm1::runEnded()
+void TForm1::RunEnded(std::exception_ptr error)
 {
-    reportErrors([this] {
-        progress_->stopFollowing();
-        run_.finish();
-    });
+    progress_->stopFollowing();
+    files_.endRun();
+    if (error)
+        reportErrors([&] { std::rethrow_exception(error); });
     if (closeWhenRunEnds_)
         close();
 }
@@ -265,7 +236,7 @@ void TForm1::Button4Click()
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!run_.running() && holdsLocalFiles(event->mimeData()))
+    if (!files_.running() && holdsLocalFiles(event->mimeData()))
         event->acceptProposedAction();
 }
 
@@ -277,10 +248,12 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QList<QUrl>& urls)
 {
+    QStringList dropped;
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            AddFile(QDir::toNativeSeparators(url.toLocalFile()));
+            dropped << QDir::toNativeSeparators(url.toLocalFile());
     }
+    addFiles(dropped);
 }
 
 // Enter presses Convert, the window's default button, unless another button has the focus.
@@ -292,20 +265,6 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     }
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     (focused ? focused : ui->Button3)->click();
-}
-
-void TForm1::clearMarks()
-{
-    if (!marked_)
-        return;
-    marked_ = false;
-    QTableWidget* grid = ui->StringGrid1;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        if (QTableWidgetItem* item = grid->item(row, 0)) {
-            item->setIcon({});
-            item->setToolTip(toolTipText(item->text()));
-        }
-    }
 }
 
 ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)
@@ -330,14 +289,13 @@ void TForm1::ShowConversionDone(const RunCounts& counts)
     box.exec();
 }
 
-void TForm1::FileFinished(std::size_t index, const FileOutcome& outcome)
+void TForm1::FilesFinished(std::span<const FinishedFile> finished)
 {
-    QTableWidgetItem* item = ui->StringGrid1->item(static_cast<int>(index), 0);
-    if (!item)
+    if (finished.empty())
         return;
-    item->setIcon(marks_.at(static_cast<std::size_t>(outcome.kind)));
-    item->setToolTip(toolTipText(item->text() + '\n' + text(outcomeText(outcome))));
-    marked_ = true;
+    for (const FinishedFile& file : finished)
+        files_.finish(file.index, file.outcome);
+    model_->marksChanged(finished.front().index, finished.back().index);
 }
 
 } // namespace tarnivo

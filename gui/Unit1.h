@@ -1,13 +1,10 @@
 #pragma once
 
-#include "conversionrun.h"
-#include "conversionthread.h"
 #include "filelist.h"
+#include "runrelay.h"
 
-#include <QIcon>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class QDialog;
@@ -20,12 +17,13 @@ class TForm1;
 
 namespace tarnivo {
 
+class FileListModel;
 class ProgressWindow;
 
 // The main window: the list of files to convert, shown in its grid, and the commands to add,
 // remove and convert them. A run goes on beside the window, which marks each row with what
 // became of its file; the list cannot change until the run has ended.
-class TForm1 : public QWidget, private RunQuestions {
+class TForm1 : public QWidget, private RunWindow {
     Q_OBJECT
 
 public:
@@ -52,29 +50,29 @@ private slots:
     void Button3Click();
     void Button4Click();
     void actionRemoveAllTriggered();
-    void runEnded();
 
 private:
     void FormCreate();
     void FormResize();
     void WMDropFiles(const QList<QUrl>& urls);
-    void clearMarks();
+    // Adds files and shows the list once, however many they are.
+    void addFiles(const QStringList& fileNames);
+    void setCurrentRow(std::size_t row);
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
     void ShowConversionDone(const RunCounts& counts) override;
-    void FileFinished(std::size_t index, const FileOutcome& outcome) override;
+    void FilesFinished(std::span<const FinishedFile> files) override;
+    void RunEnded(std::exception_ptr error) override;
 
     std::unique_ptr<Ui::TForm1> ui;
     QFileDialog* OpenDialog1 = nullptr;
     QDialog* aboutWindow_ = nullptr;
     ProgressWindow* progress_ = nullptr;
     FileList files_;
-    // By FileOutcome::Kind; looked up once, as a run may mark thousands of rows.
-    std::array<QIcon, 5> marks_;
-    bool marked_ = false;
+    FileListModel* model_ = nullptr;
     bool closeWhenRunEnds_ = false;
     // Last, so that a run still going on ends before anything it reports to is gone.
-    ConversionThread run_{*this};
+    RunRelay run_;
 };
 
 } // namespace tarnivo

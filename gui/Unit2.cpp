@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "centralerrorreport.h"
-#include "makerdetails.h"
+#include "product.h"
 #include "ui_Unit2.h"
 
 #include <QDesktopServices>
@@ -12,19 +12,10 @@ namespace tarnivo {
 
 namespace {
 
-// Lines end with CR LF, as the program has always shown them.
-constexpr char AboutNote[] = "Brisquel 3.21 can generate result as Vegas EDL file.\r\n"
-                             "But this EDL file is in Vegas 4 version format and Vegas 5\r\n"
-                             "cannot open these files.\r\n"
-                             "In next version Brisquel will be able to create\r\n"
-                             "Vegas 5 EDL files.\r\n"
-                             "But now you may use this converter to convert Vegas 4 EDL\r\n"
-                             "files into Vegas 5 EDL files format.";
-
 // The desktop's answer is not examined: with no program for the target, nothing happens.
-void openWithDesktop(const QString& target)
+void openWithDesktop(const char* target)
 {
-    QDesktopServices::openUrl(QUrl(target));
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(target)));
 }
 
 void setUnderlined(QLabel* label, bool underlined)
@@ -46,11 +37,12 @@ TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
-    ui->Label2->setText(QString::fromUtf8(maker::Copyright));
-    ui->LabelWWW->setText(QStringLiteral("WWW: ") + QString::fromUtf8(maker::WebAddress));
-    ui->Label3->setText(QStringLiteral("EMail: ") + QString::fromUtf8(maker::EmailAddress));
-    ui->Label4->setText(QStringLiteral("ICQ: ") + QString::fromUtf8(maker::IcqNumber));
-    ui->Label5->setText(QString::fromUtf8(AboutNote));
+    ui->Label1->setText(QStringLiteral(TARNIVO_TITLE));
+    ui->Label2->setText(QStringLiteral(TARNIVO_COPYRIGHT));
+    ui->LabelWWW->setText(QStringLiteral(TARNIVO_WEB_LABEL));
+    ui->Label3->setText(QStringLiteral(TARNIVO_EMAIL_LABEL));
+    ui->Label4->setText(QStringLiteral(TARNIVO_ICQ_LABEL));
+    ui->Label5->setText(QStringLiteral(TARNIVO_ABOUT_NOTE));
     // The palette's own link colour, readable on a dark palette as on a light one.
     for (QLabel* link : {ui->LabelWWW, ui->Label3, ui->Label4})
         link->setForegroundRole(QPalette::Link);
@@ -98,18 +90,17 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
 
 void TForm2::LabelWWWClick()
 {
-    openWithDesktop(QStringLiteral("http://") + QString::fromUtf8(maker::WebAddress));
+    openWithDesktop(product::WebLink);
 }
 
 void TForm2::Label3Click()
 {
-    openWithDesktop(QStringLiteral("mailto:") + QString::fromUtf8(maker::EmailAddress));
+    openWithDesktop(product::EmailLink);
 }
 
 void TForm2::Label4Click()
 {
-    openWithDesktop(QStringLiteral("http://") + QString::fromUtf8(maker::IcqHost) +
-         QStringLiteral("/public/panels/respondpanel/links/message.html?") + QString::fromUtf8(maker::IcqNumber));
+    openWithDesktop(product::IcqLink);
 }
 
 void TForm2::LabelWWWMouseMove()

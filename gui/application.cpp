@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "product.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -7,10 +9,10 @@ namespace tarnivo {
 
 void setUpApplication(QApplication& application)
 {
-    QApplication::setApplicationName(QStringLiteral("Tarnivo"));
+    QApplication::setApplicationName(QStringLiteral(TARNIVO_NAME));
     QApplication::setApplicationVersion(QStringLiteral(TARNIVO_VERSION));
-    QApplication::setOrganizationName(QStringLiteral("MOLTREX"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(ApplicationId));
+    QApplication::setOrganizationName(QStringLiteral(TARNIVO_MAKER));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARNIVO_ID));
     QIcon icon(QStringLiteral(":/icons/tarnivo-32.png"));
     icon.addFile(QStringLiteral(":/icons/tarnivo-256.png"));
     application.setWindowIcon(icon);

@@ -1,8 +1,8 @@
 #include "centralerrorreport.h"
 
-#include "application.h"
 #include "errorreport.h"
 #include "fileerror.h"
+#include "product.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,7 +12,7 @@ namespace tarnivo {
 void showErrorReport(const std::exception& error)
 {
     const QString text = QString::fromLocal8Bit(errorReportText(error.what()));
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, QStringLiteral(TARNIVO_TITLE), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // the text may hold a name that looks like markup
     // Why the system refused, beneath what failed.

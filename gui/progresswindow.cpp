@@ -1,30 +1,17 @@
 #include "progresswindow.h"
 
 #include "centralerrorreport.h"
-#include "conversionthread.h"
+#include "progress.h"
+#include "runrelay.h"
 #include "ui_progresswindow.h"
 
 #include <QApplication>
-#include <QLocale>
+
+#include <chrono>
 
 namespace tarnivo {
 
-namespace {
-
-constexpr qint64 ShowAfterMilliseconds = 500;
-constexpr int RefreshMilliseconds = 100;
-// A file that takes long enough to convert for its own progress to be worth showing.
-constexpr std::uint64_t LargeFileBytes = 16 << 20;
-constexpr int FileBarSteps = 1000;
-
-QString number(std::uint64_t value)
-{
-    return QLocale().toString(static_cast<qulonglong>(value));
-}
-
-} // namespace
-
-ProgressWindow::ProgressWindow(ConversionThread& run, QWidget* parent)
+ProgressWindow::ProgressWindow(RunRelay& run, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ProgressWindow>()), run_(run)
 {
     ui->setupUi(this);
@@ -32,7 +19,8 @@ ProgressWindow::ProgressWindow(ConversionThread& run, QWidget* parent)
     QSizePolicy keepPlace = ui->fileBar->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
     ui->fileBar->setSizePolicy(keepPlace);
-    refresher_.setInterval(RefreshMilliseconds);
+    ui->fileBar->setMaximum(FileBarSteps);
+    refresher_.setInterval(RefreshProgressEvery);
     connect(&refresher_, &QTimer::timeout, this, [this] { reportErrors([this] { refresh(); }); });
 }
 
@@ -61,26 +49,22 @@ void ProgressWindow::reject()
 
 void ProgressWindow::refresh()
 {
-    // Never over a box that asks the user something: that box is to be answered first, alone.
-    if (!isVisible()) {
-        if (running_.elapsed() < ShowAfterMilliseconds || QApplication::activeModalWidget())
-            return;
-        show();
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!progressShown(std::chrono::milliseconds(running_.elapsed()), modal && modal != this)) {
+        hide();
+        return;
     }
-    const ConversionThread::Progress progress = run_.progress();
-    const bool cancelling = run_.cancelling();
-    ui->fileLabel->setText(cancelling ? QStringLiteral("Cancelling...")
-                                      : QStringLiteral("Converting file %1 of %2")
-                                            .arg(number(progress.file + 1), number(progress.files)));
-    ui->filesBar->setMaximum(static_cast<int>(progress.files));
-    ui->filesBar->setValue(static_cast<int>(progress.file));
-    const bool large = progress.total >= LargeFileBytes;
-    ui->fileBar->setVisible(large);
-    if (large) {
-        ui->fileBar->setValue(static_cast<int>(progress.done * FileBarSteps / progress.total));
-        ui->fileBar->setFormat(QStringLiteral("%1 of %2 MB").arg(number(progress.done >> 20), number(progress.total >> 20)));
+    show();
+    const ProgressDisplay display = progressDisplay(run_.progress());
+    ui->fileLabel->setText(QString::fromStdString(display.heading));
+    ui->filesBar->setMaximum(static_cast<int>(display.files));
+    ui->filesBar->setValue(static_cast<int>(display.filesDone));
+    ui->fileBar->setVisible(display.largeFile);
+    if (display.largeFile) {
+        ui->fileBar->setValue(display.fileSteps);
+        ui->fileBar->setFormat(QString::fromStdString(display.fileAmount));
     }
-    ui->buttons->setEnabled(!cancelling);
+    ui->buttons->setEnabled(display.cancellable);
 }
 
 } // namespace tarnivo

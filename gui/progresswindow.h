@@ -12,7 +12,7 @@ class ProgressWindow;
 
 namespace tarnivo {
 
-class ConversionThread;
+class RunRelay;
 
 // How far a run has got: the file it converts among all of them and, for a large file, that
 // file's own part. Its Cancel ends the run as a No would. It appears only once a run has lasted
@@ -21,7 +21,7 @@ class ProgressWindow : public QDialog {
     Q_OBJECT
 
 public:
-    ProgressWindow(ConversionThread& run, QWidget* parent);
+    ProgressWindow(RunRelay& run, QWidget* parent);
     ~ProgressWindow() override;
 
     // Follows a run that has just started.
@@ -37,7 +37,7 @@ private:
     void refresh();
 
     std::unique_ptr<Ui::ProgressWindow> ui;
-    ConversionThread& run_;
+    RunRelay& run_;
     QTimer refresher_;
     QElapsedTimer running_;
 };

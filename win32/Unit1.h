@@ -1,14 +1,14 @@
 #pragma once
 
 #include "anchors.h"
-#include "backgroundrun.h"
-#include "conversionrun.h"
+#include "dialogs.h"
 #include "filelist.h"
 #include "handles.h"
 #include "openfiledialog.h"
-#include "progresswindow.h"
+#include "runrelay.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <filesystem>
@@ -19,18 +19,18 @@
 
 namespace tarnivo {
 
+class ProgressWindow;
 class TForm2;
 
 // The main window: the list of files to convert, shown by its grid, and the commands to add,
-// remove and convert them. A run goes on a worker thread while the window answers its questions.
-class TForm1 : private RunQuestions {
+// remove and convert them. A run goes on a worker thread while the window answers its questions
+// and marks each row with what became of its file; the list cannot change until the run has
+// ended.
+class TForm1 : public Dialog, private RunWindow {
 public:
     explicit TForm1(HINSTANCE instance);
     ~TForm1() override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
 
-    HWND handle() const { return hwnd_; }
     void show();
 
     // Adds a file at the end of the list, unless the same file is listed already.
@@ -40,31 +40,31 @@ public:
     void setAboutWindow(TForm2* aboutWindow) { aboutWindow_ = aboutWindow; }
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    template <typename Form>
-    friend INT_PTR dispatchToForm(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     static LRESULT CALLBACK GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
-    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR handleGridNotification(NMHDR* notification);
 
-    void FormCreate();
+    BOOL FormCreate(HWND focus, LPARAM);
     void FormDestroy();
     void FormResize();
+    void WMSize(UINT state, int width, int height);
+    void WMCommand(int id, HWND control, UINT code);
+    LRESULT WMNotify(int id, NMHDR* notification);
+    void WMContextMenu(HWND window, UINT x, UINT y);
+    void WMClose();
+    void WMDropFiles(HDROP drop);
     void Button1Click();
     void Button2Click();
     void Button3Click();
     void Button4Click();
-    void WMDropFiles(HDROP drop);
     void RemoveAll();
-    void showListMenu(LPARAM at);
-    void close();
-    void runEnded();
 
-    bool running() const { return run_ != nullptr; }
+    // Adds files and shows the list once, however many they are.
+    void addFiles(const std::vector<std::filesystem::path>& files);
     std::size_t currentRow() const;
     void setCurrentRow(std::size_t row);
     void listChanged();
+    void enableCommands(bool enabled);
     void showRowText(NMLVDISPINFOW& item);
     void showRowTip(NMTTDISPINFOW& tip);
     int rowUnderMouse() const;
@@ -74,18 +74,14 @@ private:
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
     void ShowConversionDone(const RunCounts& counts) override;
-    void FileFinished(std::size_t index, const FileOutcome& outcome) override;
-    void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override;
+    void FilesFinished(std::span<const FinishedFile> files) override;
+    void RunEnded(std::exception_ptr error) override;
 
-    HINSTANCE instance_;
-    HWND hwnd_ = nullptr;
     HWND StringGrid1 = nullptr;
     OpenFileDialog OpenDialog1;
     TForm2* aboutWindow_ = nullptr;
 
     FileList list_;
-    // Each row's outcome in the last run, until the list changes or another run starts.
-    std::vector<std::optional<FileOutcome>> marks_;
     // Texts handed to the grid stay alive for the two requests after their own.
     std::array<std::wstring, 3> shownTexts_;
     std::size_t nextShownText_ = 0;
@@ -99,10 +95,11 @@ private:
     ImageListOwner markImages_;
     MenuOwner listMenu_;
 
-    std::vector<std::filesystem::path> runFiles_;
     std::unique_ptr<ProgressWindow> progress_;
-    std::unique_ptr<BackgroundRun> run_;
     bool closeWhenRunEnds_ = false;
+    // Made with the window, to whose thread it posts the run's calls; ended before the window is
+    // destroyed.
+    std::optional<RunRelay> run_;
 };
 
 } // namespace tarnivo

@@ -3,7 +3,7 @@
 #include "centralerrorreport.h"
 #include "dialogs.h"
 #include "handles.h"
-#include "makerdetails.h"
+#include "product.h"
 #include "resource.h"
 #include "wintext.h"
 
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 
 namespace tarnivo {
 
@@ -33,7 +32,7 @@ COLORREF linkColour()
 }
 
 // The shell's answer is not examined: with no program for the target, nothing happens.
-void openWithShell(const std::string& target)
+void openWithShell(const char* target)
 {
     ::ShellExecuteW(nullptr, L"open", widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -53,82 +52,84 @@ void addTip(HWND tips, HWND dialog, int label, const wchar_t* text)
 
 void TForm2::ShowModal(HWND owner)
 {
-    ::DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_FORM2), owner, DialogProc, reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return dispatchToForm<TForm2>(dialog, message, wParam, lParam);
+    showModal(IDD_FORM2, owner);
 }
 
 INT_PTR TForm2::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        FormCreate();
-        return TRUE;
-    case WM_MOUSEMOVE:
-        Panel1MouseMove();
-        return TRUE;
+        HANDLE_DIALOG_MSG(WM_INITDIALOG, &TForm2::FormCreate);
+        HANDLE_DIALOG_MSG(WM_MOUSEMOVE, &TForm2::Panel1MouseMove);
+        HANDLE_DIALOG_MSG(WM_SETCURSOR, &TForm2::WMSetCursor);
+        HANDLE_DIALOG_MSG(WM_COMMAND, &TForm2::WMCommand);
     case WM_DPICHANGED:
-        ::PostMessageW(hwnd_, WM_DPI_SCALED, 0, 0);
+        ::PostMessageW(handle(), WM_DPI_SCALED, 0, 0);
         return FALSE;
     case WM_DPI_SCALED:
         applyDpi();
         return TRUE;
-    case WM_SETCURSOR:
-        if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(wParam))))
-            return FALSE;
-        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-        return dialogResult(hwnd_, TRUE);
     case WM_CTLCOLORSTATIC:
+        // The brush goes back as it is: the message cracker would cut it to 32 bits.
         if (!isLink(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))))
             return FALSE;
         ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
         ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_LABELWWW:
-            if (HIWORD(wParam) == STN_CLICKED)
-                LabelWWWClick();
-            return TRUE;
-        case IDC_LABEL3:
-            if (HIWORD(wParam) == STN_CLICKED)
-                Label3Click();
-            return TRUE;
-        case IDC_LABEL4:
-            if (HIWORD(wParam) == STN_CLICKED)
-                Label4Click();
-            return TRUE;
-        case IDOK:
-        case IDCANCEL:
-            Button1Click();
-            return TRUE;
-        }
-        return FALSE;
     }
     return FALSE;
 }
 
-void TForm2::FormCreate()
+BOOL TForm2::FormCreate(HWND, LPARAM)
 {
     const HWND tips = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
-    addTip(tips, hwnd_, IDC_LABELWWW, L"Click to go to website");
-    addTip(tips, hwnd_, IDC_LABEL3, L"Click to write e-mail");
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle(), nullptr, instance(),
+                                        nullptr);
+    addTip(tips, handle(), IDC_LABELWWW, L"Click to go to website");
+    addTip(tips, handle(), IDC_LABEL3, L"Click to write e-mail");
     for (const int link : Links)
-        ::SetWindowSubclass(::GetDlgItem(hwnd_, link), LinkProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        ::SetWindowSubclass(::GetDlgItem(handle(), link), LinkProc, 0, reinterpret_cast<DWORD_PTR>(this));
     fitNoteToText();
     applyDpi();
+    return TRUE;
+}
+
+void TForm2::WMCommand(int id, HWND, UINT code)
+{
+    switch (id) {
+    case IDC_LABELWWW:
+        if (code == STN_CLICKED)
+            LabelWWWClick();
+        break;
+    case IDC_LABEL3:
+        if (code == STN_CLICKED)
+            Label3Click();
+        break;
+    case IDC_LABEL4:
+        if (code == STN_CLICKED)
+            Label4Click();
+        break;
+    case IDOK:
+    case IDCANCEL:
+        Button1Click();
+        break;
+    }
+}
+
+// A hand over the links; elsewhere the cursor the system would show.
+BOOL TForm2::WMSetCursor(HWND window, UINT hitTest, UINT message)
+{
+    if (!isLink(::GetDlgCtrlID(window)))
+        return FORWARD_WM_SETCURSOR(handle(), window, hitTest, message, ::DefWindowProcW);
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+    return TRUE;
 }
 
 // The note is sized to its text, whose lines are never wrapped: where the font is larger than
 // the form was laid out for, the window grows to hold it, the OK button below it.
 void TForm2::fitNoteToText()
 {
-    const HWND note = ::GetDlgItem(hwnd_, IDC_LABEL5);
-    const HWND ok = ::GetDlgItem(hwnd_, IDOK);
+    const HWND note = ::GetDlgItem(handle(), IDC_LABEL5);
+    const HWND ok = ::GetDlgItem(handle(), IDOK);
     RECT text{};
     {
         const WindowDC dc(note);
@@ -139,7 +140,7 @@ void TForm2::fitNoteToText()
     const RECT place = childRect(note);
     const RECT button = childRect(ok);
     RECT client{};
-    ::GetClientRect(hwnd_, &client);
+    ::GetClientRect(handle(), &client);
     const LONG wider = std::max(0L, place.left * 2 + text.right - client.right);
     const LONG taller = std::max(0L, place.top + text.bottom - place.bottom);
     ::SetWindowPos(note, nullptr, place.left, place.top, text.right, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -148,8 +149,8 @@ void TForm2::fitNoteToText()
     ::SetWindowPos(ok, nullptr, button.left + wider / 2, button.top + taller, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT frame{};
-    ::GetWindowRect(hwnd_, &frame);
-    ::SetWindowPos(hwnd_, nullptr, frame.left - wider / 2, frame.top - taller / 2, frame.right - frame.left + wider,
+    ::GetWindowRect(handle(), &frame);
+    ::SetWindowPos(handle(), nullptr, frame.left - wider / 2, frame.top - taller / 2, frame.right - frame.left + wider,
                    frame.bottom - frame.top + taller, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -157,10 +158,10 @@ void TForm2::fitNoteToText()
 // also when the window was shown before.
 void TForm2::applyDpi()
 {
-    underlinedFont_.reset(derivedFont(hwnd_, FW_NORMAL, true));
+    underlinedFont_.reset(derivedFont(handle(), FW_NORMAL, true));
     for (std::size_t link = 0; link < Links.size(); ++link) {
         if (underlined_[link])
-            SetWindowFont(::GetDlgItem(hwnd_, Links[link]), underlinedFont_.get(), TRUE);
+            SetWindowFont(::GetDlgItem(handle(), Links[link]), underlinedFont_.get(), TRUE);
     }
 }
 
@@ -168,7 +169,7 @@ LRESULT CALLBACK TForm2::LinkProc(HWND label, UINT message, WPARAM wParam, LPARA
 {
     if (message == WM_MOUSEMOVE) {
         auto* self = reinterpret_cast<TForm2*>(form);
-        reportErrors(self->hwnd_, [&] { self->linkMouseMove(::GetDlgCtrlID(label)); });
+        reportErrors(self->handle(), [&] { self->linkMouseMove(::GetDlgCtrlID(label)); });
     } else if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(label, LinkProc, 0);
     }
@@ -197,18 +198,7 @@ bool TForm2::isLink(int control)
 
 void TForm2::LabelWWWClick()
 {
-    openWithShell(std::string("http://") + maker::WebAddress);
-}
-
-void TForm2::Label3Click()
-{
-    openWithShell(std::string("mailto:") + maker::EmailAddress);
-}
-
-void TForm2::Label4Click()
-{
-    openWithShell(std::string("http://") + maker::IcqHost + "/public/panels/respondpanel/links/message.html?" +
-                  maker::IcqNumber);
+    openWithShell(product::WebLink);
 }
 
 void TForm2::LabelWWWMouseMove()
@@ -216,9 +206,19 @@ void TForm2::LabelWWWMouseMove()
     setUnderlined(0, true);
 }
 
+void TForm2::Label3Click()
+{
+    openWithShell(product::EmailLink);
+}
+
 void TForm2::Label3MouseMove()
 {
     setUnderlined(1, true);
+}
+
+void TForm2::Label4Click()
+{
+    openWithShell(product::IcqLink);
 }
 
 void TForm2::Label4MouseMove()
@@ -226,7 +226,7 @@ void TForm2::Label4MouseMove()
     setUnderlined(2, true);
 }
 
-void TForm2::Panel1MouseMove()
+void TForm2::Panel1MouseMove(int, int, UINT)
 {
     for (std::size_t link = 0; link < Links.size(); ++link)
         setUnderlined(link, false);
@@ -237,12 +237,12 @@ void TForm2::setUnderlined(std::size_t link, bool underlined)
     if (underlined_[link] == underlined)
         return;
     underlined_[link] = underlined;
-    SetWindowFont(::GetDlgItem(hwnd_, Links[link]), underlined ? underlinedFont_.get() : windowFont(hwnd_), TRUE);
+    SetWindowFont(::GetDlgItem(handle(), Links[link]), underlined ? underlinedFont_.get() : windowFont(handle()), TRUE);
 }
 
 void TForm2::Button1Click()
 {
-    ::EndDialog(hwnd_, IDOK);
+    ::EndDialog(handle(), IDOK);
 }
 
 } // namespace tarnivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs.h"
 #include "handles.h"
 
 #include <windows.h>
@@ -11,31 +12,28 @@ namespace tarnivo {
 // The about window: the product's title, the maker's copyright line and contact links, and a
 // note on what the converter is for. A link label is underlined while the mouse is over it, until
 // the mouse next moves over the bare panel; the underlines stay as they are between showings.
-class TForm2 {
+class TForm2 : public Dialog {
 public:
-    explicit TForm2(HINSTANCE instance) : instance_(instance) {}
-    TForm2(const TForm2&) = delete;
-    TForm2& operator=(const TForm2&) = delete;
+    explicit TForm2(HINSTANCE instance) : Dialog(instance) {}
 
     // Shows the window over `owner`, which takes no input until it is closed.
     void ShowModal(HWND owner);
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    template <typename Form>
-    friend INT_PTR dispatchToForm(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     static LRESULT CALLBACK LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
-    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void FormCreate();
+    BOOL FormCreate(HWND focus, LPARAM);
+    void WMCommand(int id, HWND control, UINT code);
+    BOOL WMSetCursor(HWND window, UINT hitTest, UINT message);
     void LabelWWWClick();
     void Label3Click();
     void Label4Click();
     void LabelWWWMouseMove();
     void Label3MouseMove();
     void Label4MouseMove();
-    void Panel1MouseMove();
+    void Panel1MouseMove(int x, int y, UINT keys);
     void Button1Click();
 
     void applyDpi();
@@ -44,8 +42,6 @@ private:
     void setUnderlined(std::size_t link, bool underlined);
     static bool isLink(int control);
 
-    HINSTANCE instance_;
-    HWND hwnd_ = nullptr;
     FontOwner underlinedFont_;
     std::array<bool, 3> underlined_{};
 };

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "resource.h"
+#include "product.h"
 
 #include <exception>
 

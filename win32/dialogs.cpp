@@ -1,6 +1,37 @@
 #include "dialogs.h"
 
+#include "centralerrorreport.h"
+
+#include <stdexcept>
+
 namespace tarnivo {
+
+void Dialog::create(int dialog, HWND owner, const char* failure)
+{
+    if (!::CreateDialogParamW(instance_, MAKEINTRESOURCEW(dialog), owner, procedure, reinterpret_cast<LPARAM>(this)))
+        throw std::runtime_error(failure);
+}
+
+void Dialog::showModal(int dialog, HWND owner)
+{
+    ::DialogBoxParamW(instance_, MAKEINTRESOURCEW(dialog), owner, procedure, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK Dialog::procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        reinterpret_cast<Dialog*>(lParam)->hwnd_ = dialog;
+    }
+    auto* form = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    if (!form)
+        return FALSE;
+    INT_PTR handled = FALSE;
+    reportErrors(dialog, [&] { handled = form->handleMessage(message, wParam, lParam); });
+    if (message == WM_NCDESTROY)
+        form->hwnd_ = nullptr;
+    return handled;
+}
 
 RECT childRect(HWND control)
 {

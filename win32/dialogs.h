@@ -1,50 +1,61 @@
 #pragma once
 
-#include "centralerrorreport.h"
-
 #include <windows.h>
+#include <windowsx.h>
 
 namespace tarnivo {
 
-// The object behind a dialog: handed over in WM_INITDIALOG's lParam and kept in DWLP_USER, where
-// the dialog's static procedure finds it for every later message. Nothing before WM_INITDIALOG.
-template <typename Form>
-Form* formOf(HWND dialog, UINT message, LPARAM lParam)
+// A window made from a dialog template, and the object behind it: handed over in WM_INITDIALOG's
+// lParam and kept in DWLP_USER, where the one dialog procedure finds it for every later message
+// and hands it each message within the central error report's boundary. The handle is known from
+// WM_INITDIALOG until WM_NCDESTROY; nothing before WM_INITDIALOG reaches the form.
+class Dialog {
+public:
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    HWND handle() const { return hwnd_; }
+
+protected:
+    explicit Dialog(HINSTANCE instance) : instance_(instance) {}
+    ~Dialog() = default;
+
+    // A modeless window, hidden until shown. Throws `failure` when the window cannot be made.
+    void create(int dialog, HWND owner, const char* failure);
+    // A modal window over `owner`, which takes no input until it is closed.
+    void showModal(int dialog, HWND owner);
+
+    // The form's answer to a message, as a dialog procedure's: FALSE leaves the message to the
+    // dialog manager. HANDLE_DIALOG_MSG makes each case of it one line.
+    virtual INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    HINSTANCE instance() const { return instance_; }
+
+private:
+    static INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HINSTANCE instance_;
+    HWND hwnd_ = nullptr;
+};
+
+// A member function as a message cracker's handler: the cracker's arguments after the window's
+// handle, which the form knows, go to the member.
+template <typename Form, typename Result, typename... Arguments>
+auto memberHandler(Form* form, Result (Form::*member)(Arguments...))
 {
-    if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        return reinterpret_cast<Form*>(lParam);
-    }
-    return reinterpret_cast<Form*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    return [form, member](HWND, Arguments... arguments) { return (form->*member)(arguments...); };
 }
 
-// The whole of a form's static dialog procedure: finds the form, keeps its window handle while
-// the window lives, and hands it each message within the central error report's boundary.
-template <typename Form>
-INT_PTR dispatchToForm(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Form* form = formOf<Form>(dialog, message, lParam);
-    if (!form)
-        return FALSE;
-    if (message == WM_INITDIALOG)
-        form->hwnd_ = dialog;
-    INT_PTR handled = FALSE;
-    reportErrors(dialog, [&] { handled = form->handleMessage(message, wParam, lParam); });
-    if (message == WM_NCDESTROY)
-        form->hwnd_ = nullptr;
-    return handled;
-}
+// A case of Dialog::handleMessage: the message cracked by <windowsx.h> for the member handler,
+// whose result goes where a dialog procedure must leave it.
+#define HANDLE_DIALOG_MSG(message, member)                                                           \
+    case (message):                                                                                 \
+        return SetDlgMsgResult(handle(), (message),                                                 \
+                               HANDLE_##message(handle(), wParam, lParam, memberHandler(this, member)))
 
 // Posted by a dialog to itself on WM_DPICHANGED, to come after the dialog manager has scaled it
 // and its controls to the new dots per inch.
 inline constexpr UINT WM_DPI_SCALED = WM_APP + 10;
-
-// A dialog procedure's answer to a message whose result is not its return value (WM_NOTIFY).
-inline INT_PTR dialogResult(HWND dialog, LRESULT result)
-{
-    ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
-    return TRUE;
-}
 
 // Where a control lies in its window's client area.
 RECT childRect(HWND control);

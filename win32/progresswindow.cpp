@@ -1,77 +1,111 @@
 #include "progresswindow.h"
 
-#include "centralerrorreport.h"
-#include "dialogs.h"
+#include "progress.h"
 #include "resource.h"
+#include "runrelay.h"
+#include "wintext.h"
 
 #include <commctrl.h>
-
-#include <stdexcept>
-#include <string>
 
 namespace tarnivo {
 
 namespace {
 
-constexpr int BarSteps = 1000;
+constexpr UINT_PTR RefreshTimer = 1;
 
 } // namespace
 
-ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner, std::function<void()> cancel)
-    : cancel_(std::move(cancel))
+ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner, RunRelay& run) : Dialog(instance), run_(run)
 {
-    window_ = ::CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
-    if (!window_)
-        throw std::runtime_error("Cannot create the progress window");
-    ::SendDlgItemMessageW(window_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, BarSteps);
+    create(IDD_PROGRESS, owner, "Cannot create the progress window");
 }
 
 ProgressWindow::~ProgressWindow()
 {
-    ::DestroyWindow(window_);
+    if (handle())
+        ::DestroyWindow(handle());
 }
 
-void ProgressWindow::show()
+INT_PTR ProgressWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Over the middle of the window whose run it shows.
-    RECT owner{}, own{};
-    ::GetWindowRect(::GetWindow(window_, GW_OWNER), &owner);
-    ::GetWindowRect(window_, &own);
-    ::SetWindowPos(window_, nullptr, (owner.left + owner.right - (own.right - own.left)) / 2,
-                   (owner.top + owner.bottom - (own.bottom - own.top)) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    switch (message) {
+        HANDLE_DIALOG_MSG(WM_INITDIALOG, &ProgressWindow::WMInitDialog);
+        HANDLE_DIALOG_MSG(WM_COMMAND, &ProgressWindow::WMCommand);
+        HANDLE_DIALOG_MSG(WM_TIMER, &ProgressWindow::WMTimer);
+    }
+    return FALSE;
+}
+
+BOOL ProgressWindow::WMInitDialog(HWND, LPARAM)
+{
+    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILEBAR, PBM_SETRANGE32, 0, FileBarSteps);
+    return TRUE;
+}
+
+// Cancel, Escape and the window's close button.
+void ProgressWindow::WMCommand(int id, HWND, UINT)
+{
+    if (id != IDCANCEL)
+        return;
+    run_.cancel();
+    refresh();
+}
+
+void ProgressWindow::WMTimer(UINT)
+{
+    refresh();
+}
+
+void ProgressWindow::follow()
+{
+    started_ = std::chrono::steady_clock::now();
+    ::SetTimer(handle(), RefreshTimer, static_cast<UINT>(RefreshProgressEvery.count()), nullptr);
+}
+
+void ProgressWindow::stopFollowing()
+{
+    ::KillTimer(handle(), RefreshTimer);
+    hide();
 }
 
 void ProgressWindow::hide()
 {
-    ::ShowWindow(window_, SW_HIDE);
+    ::ShowWindow(handle(), SW_HIDE);
 }
 
-void ProgressWindow::showFile(std::size_t index, std::size_t count, const std::filesystem::path& file,
-                              std::uint64_t done, std::uint64_t total)
+void ProgressWindow::refresh()
 {
-    const std::wstring counted = L"File " + std::to_wstring(index + 1) + L" of " + std::to_wstring(count);
-    ::SetDlgItemTextW(window_, IDC_PROGRESS_COUNT, counted.c_str());
-    ::SetDlgItemTextW(window_, IDC_PROGRESS_FILE, file.c_str());
-    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-    const double position = (static_cast<double>(index) + share) / static_cast<double>(count);
-    ::SendDlgItemMessageW(window_, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position * BarSteps), 0);
-}
-
-INT_PTR CALLBACK ProgressWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    ProgressWindow* form = formOf<ProgressWindow>(dialog, message, lParam);
-    if (!form)
-        return FALSE;
-    if (message == WM_INITDIALOG)
-        return TRUE;
-    // Cancel, Escape and the close button all cancel the run.
-    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
-        reportErrors(dialog, [form] { form->cancel_(); });
-        return TRUE;
+    // A modal box over the owner leaves it disabled until the box closes.
+    const bool boxOpen = !::IsWindowEnabled(::GetWindow(handle(), GW_OWNER));
+    if (!progressShown(std::chrono::steady_clock::now() - started_, boxOpen)) {
+        hide();
+        return;
     }
-    return FALSE;
+    if (!::IsWindowVisible(handle()))
+        showOverOwner();
+    const ProgressDisplay display = progressDisplay(run_.progress());
+    ::SetDlgItemTextW(handle(), IDC_PROGRESS_HEADING, widen(display.heading).c_str());
+    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(display.files));
+    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETPOS, display.filesDone, 0);
+    const int shown = display.largeFile ? SW_SHOWNA : SW_HIDE;
+    ::ShowWindow(::GetDlgItem(handle(), IDC_PROGRESS_FILEBAR), shown);
+    ::ShowWindow(::GetDlgItem(handle(), IDC_PROGRESS_AMOUNT), shown);
+    if (display.largeFile) {
+        ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILEBAR, PBM_SETPOS, static_cast<WPARAM>(display.fileSteps), 0);
+        ::SetDlgItemTextW(handle(), IDC_PROGRESS_AMOUNT, widen(display.fileAmount).c_str());
+    }
+    ::EnableWindow(::GetDlgItem(handle(), IDCANCEL), display.cancellable);
+}
+
+// Over the middle of the window whose run it shows.
+void ProgressWindow::showOverOwner()
+{
+    RECT owner{}, own{};
+    ::GetWindowRect(::GetWindow(handle(), GW_OWNER), &owner);
+    ::GetWindowRect(handle(), &own);
+    ::SetWindowPos(handle(), nullptr, (owner.left + owner.right - (own.right - own.left)) / 2,
+                   (owner.top + owner.bottom - (own.bottom - own.top)) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 } // namespace tarnivo

@@ -1,34 +1,40 @@
 #pragma once
 
+#include "dialogs.h"
+
 #include <windows.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <functional>
+#include <chrono>
 
 namespace tarnivo {
 
-// Shows how far a long run has come, file i of n and the share of a large file done, with a
-// Cancel button. Hidden until shown.
-class ProgressWindow {
-public:
-    ProgressWindow(HINSTANCE instance, HWND owner, std::function<void()> cancel);
-    ~ProgressWindow();
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
+class RunRelay;
 
-    void show();
+// How far a run has got: the file it converts among all of them and, for a large file, that
+// file's own part. Its Cancel ends the run as a No would. It appears only once a run has lasted
+// half a second, so that a short run does not flash it, and stands aside while a box over its
+// owner asks or tells the user something.
+class ProgressWindow : public Dialog {
+public:
+    ProgressWindow(HINSTANCE instance, HWND owner, RunRelay& run);
+    ~ProgressWindow();
+
+    // Follows a run that has just started.
+    void follow();
+    // The run has ended, or has nothing more to show.
+    void stopFollowing();
     void hide();
-    bool visible() const { return ::IsWindowVisible(window_) != FALSE; }
-    // The run is at file `index` of `count`, with `done` of its `total` bytes converted.
-    void showFile(std::size_t index, std::size_t count, const std::filesystem::path& file, std::uint64_t done,
-                  std::uint64_t total);
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL WMInitDialog(HWND focus, LPARAM);
+    void WMCommand(int id, HWND control, UINT code);
+    void WMTimer(UINT id);
+    void refresh();
+    void showOverOwner();
 
-    std::function<void()> cancel_;
-    HWND window_ = nullptr;
+    RunRelay& run_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 } // namespace tarnivo

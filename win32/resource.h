@@ -2,10 +2,9 @@
 
 // Shared by the resource script and the code.
 
-#define TARNIVO_TITLE "MOLTREX(R) Tarnivo"
-
 #define IDI_TARNIVO 1
 #define IDI_CONVERTED 2
+#define IDI_CANCELLED 3
 
 #define IDD_FORM1 100
 #define IDC_STRINGGRID1 101
@@ -23,9 +22,10 @@
 #define IDC_LABEL5 206
 
 #define IDD_PROGRESS 300
-#define IDC_PROGRESS_COUNT 301
-#define IDC_PROGRESS_FILE 302
-#define IDC_PROGRESS_BAR 303
+#define IDC_PROGRESS_HEADING 301
+#define IDC_PROGRESS_FILESBAR 302
+#define IDC_PROGRESS_FILEBAR 303
+#define IDC_PROGRESS_AMOUNT 304
 
 #define IDM_LIST 400
 #define IDM_REMOVE 401

@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 
@@ -24,28 +24,42 @@ using namespace tarnivo::test;
 
 namespace {
 
-QStringList entriesOf(QTableWidget* grid)
+QStringList entriesOf(QTableView* grid)
 {
     QStringList entries;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        entries << (grid->item(row, 0) ? grid->item(row, 0)->text() : QString());
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        entries << grid->model()->index(row, 0).data().toString();
     return entries;
 }
 
-// What each row is marked with: an icon, and its file's outcome beneath the full path in its
-// tooltip as shown; "" for a row without a mark, whose tooltip is the full path alone.
-QStringList marksOf(QTableWidget* grid)
+// What each row is marked with: an icon, its file's outcome beneath the full path in its tooltip
+// as shown, and the same outcome as what the row tells assistive technology; "" for a row
+// without a mark, whose tooltip is the full path alone.
+QStringList marksOf(QTableView* grid)
 {
     QStringList marks;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem* item = grid->item(row, 0);
-        const QString path = item ? item->text() : QString(), tip = item ? shownText(item->toolTip()) : QString();
-        if (!item || item->icon().isNull())
-            marks << (tip == path ? QString() : "no icon, but the tooltip " + tip);
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex item = grid->model()->index(row, 0);
+        const QString path = item.data().toString(), tip = shownText(item.data(Qt::ToolTipRole).toString()),
+                      told = item.data(Qt::AccessibleDescriptionRole).toString();
+        if (item.data(Qt::DecorationRole).value<QIcon>().isNull())
+            marks << (tip == path && told.isEmpty() ? QString() : "no icon, but the tooltip " + tip + " and " + told);
+        else if (!tip.startsWith(path + '\n'))
+            marks << "an icon, but the tooltip " + tip;
         else
-            marks << (tip.startsWith(path + '\n') ? tip.mid(path.size() + 1) : "an icon, but the tooltip " + tip);
+            marks << (tip.mid(path.size() + 1) == told ? told : "the tooltip " + tip + ", but the row tells " + told);
     }
     return marks;
+}
+
+int currentRowOf(QTableView* grid)
+{
+    return grid->currentIndex().row();
+}
+
+void setCurrentRow(QTableView* grid, int row)
+{
+    grid->setCurrentIndex(grid->model()->index(row, 0));
 }
 
 QString local(const std::filesystem::path& path)
@@ -67,7 +81,7 @@ class MainWindowTest : public QObject {
 
 private:
     std::unique_ptr<TForm1> form;
-    QTableWidget* grid = nullptr;
+    QTableView* grid = nullptr;
 
     QPushButton* button(const char* name) { return form->findChild<QPushButton*>(name); }
     QAction* action(const char* name) { return form->findChild<QAction*>(name); }
@@ -106,7 +120,7 @@ private slots:
     void init()
     {
         form = std::make_unique<TForm1>();
-        grid = form->findChild<QTableWidget*>("StringGrid1");
+        grid = form->findChild<QTableView*>("StringGrid1");
         QVERIFY(grid);
     }
 
@@ -126,7 +140,7 @@ private slots:
             form->AddFile(name);
         QCOMPARE(entriesOf(grid), (QStringList{"/edits/One.txt", "/edits/two.txt", "/edits/one.txt", local(file)}));
         QCOMPARE(marksOf(grid), QStringList(4, QString()));
-        QCOMPARE(grid->currentRow(), 0);
+        QCOMPARE(currentRowOf(grid), 0);
     }
 
     void addChoosesSeveralFilesInTheDialogsOrderStartingAtHome()
@@ -194,10 +208,10 @@ private slots:
         QFETCH(int, currentRow);
         for (const QString& entry : entries)
             form->AddFile(entry);
-        grid->setCurrentCell(currentRow, 0);
+        setCurrentRow(grid, currentRow);
         QTest::mouseClick(button("Button2"), Qt::LeftButton);
         QTEST(entriesOf(grid), "remaining");
-        QTEST(grid->currentRow(), "currentAfter");
+        QTEST(currentRowOf(grid), "currentAfter");
 
         // A removed entry may be added again.
         if (!entries.isEmpty()) {
@@ -213,10 +227,10 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         grid->setFocus();
-        grid->setCurrentCell(1, 0);
+        setCurrentRow(grid, 1);
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(entriesOf(grid), (QStringList{"a", "c"}));
-        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(currentRowOf(grid), 1);
 
         QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(grid->actions(), (QList<QAction*>{action("actionRemove"), action("actionRemoveAll")}));
@@ -338,7 +352,7 @@ private slots:
         ModalAnswerer answerer({[&](QWidget* modal) {
                                     form->AddFile(local(extra));
                                     dropTaken = drop({QUrl::fromLocalFile(local(extra))});
-                                    grid->setCurrentCell(0, 0);
+                                    setCurrentRow(grid, 0);
                                     for (const char* name : {"Button1", "Button2", "Button3"})
                                         button(name)->click();
                                     action("actionRemove")->trigger();

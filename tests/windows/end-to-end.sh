@@ -67,7 +67,7 @@ rows_are() {
     [ "$(rows)" = "$1" ]
 }
 
-# The mark image of each row: 0 converted, 1 skipped, 2 stopped, 3 failed, -2 none.
+# The mark image of each row: 0 converted, 1 skipped, 2 stopped, 3 failed, 4 cancelled, -2 none.
 marks_are() {
     [ "$(probe "$title" | awk '/^row /{ printf "%s ", $7 }')" = "$1 " ]
 }

@@ -26,8 +26,8 @@ expect '>true</longPathAware>'
 expect 'CAPTION "MOLTREX(R) Tarnivo"'
 expect 'CAPTION "About..."'
 expect 'DEFPUSHBUTTON "&Convert"'
-# Two icon groups, the program's with the 32 x 32 image and larger ones, and the mark of a
-# converted file.
+# Three icon groups: the program's, with the 32 x 32 image and larger ones, and the marks of a
+# converted and of a cancelled file.
 [ "$(grep -c 'RT_ICON' <<< "$resources")" -ge 10 ] || { echo "Too few icon sizes" >&2; missing=1; }
-[ "$(grep -c 'RT_GROUP_ICON' <<< "$resources")" -eq 2 ] || { echo "Not two icon groups" >&2; missing=1; }
+[ "$(grep -c 'RT_GROUP_ICON' <<< "$resources")" -eq 3 ] || { echo "Not three icon groups" >&2; missing=1; }
 exit $missing

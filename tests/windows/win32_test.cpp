@@ -1,6 +1,6 @@
 // What the Win32 window adds that can go wrong without a screen: reading dropped names of any
 // length, reading the Open dialog's result for one file and for several, and what the main window
-// keeps of its own.
+// keeps and shows of its own.
 #include "Unit1.h"
 #include "droppedfiles.h"
 #include "elidedpath.h"
@@ -8,6 +8,7 @@
 #include "openfiledialog.h"
 #include "resource.h"
 #include "tables.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -135,20 +136,61 @@ const ElidedCase ElidedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ElidedPath, testing::ValuesIn(ElidedCases), ByName());
 
+void initCommonControls()
+{
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+}
+
+// Destroys the window and takes back the quit message that its end posts.
+void destroy(TForm1& form)
+{
+    ::DestroyWindow(form.handle());
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+// A cancelled file has a mark of its own, not the one of a file where the run stopped: the image
+// after those of a converted, a skipped, a stopped and a failed file.
+TEST(MainWindow, MarksACancelledFileAsSuch)
+{
+    initCommonControls();
+    TempFolder folder;
+    std::string content = edl4({"1;    0;    AUDIO"});
+    while (content.size() < (64 << 20))
+        content += std::string(254, '7') + "\r\n";
+    const auto large = folder.file("large.txt", content);
+    TForm1 form(::GetModuleHandleW(nullptr));
+    form.AddFile(large);
+
+    ::SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(IDC_BUTTON3, BN_CLICKED), 0);
+    const HWND progress = ::FindWindowW(L"#32770", L"Converting");
+    ASSERT_NE(progress, nullptr);
+    ::SendMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    const HWND add = ::GetDlgItem(form.handle(), IDC_BUTTON1);
+    MSG message;
+    while (!::IsWindowEnabled(add) && ::GetMessageW(&message, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&message);
+
+    LVITEMW row{};
+    row.mask = LVIF_IMAGE;
+    ASSERT_TRUE(ListView_GetItem(::GetDlgItem(form.handle(), IDC_STRINGGRID1), &row));
+    EXPECT_EQ(row.iImage, 4);
+    EXPECT_TRUE(readBytes(large) == content);
+    destroy(form);
+}
+
 // The window destroys the row marks' images itself, when it is done with them: the grid must
 // leave them alone, or they are destroyed twice.
 TEST(MainWindow, OwnsItsRowMarksImagesAlone)
 {
-    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    initCommonControls();
     TForm1 form(::GetModuleHandleW(nullptr));
     const HIMAGELIST marks = ListView_GetImageList(::GetDlgItem(form.handle(), IDC_STRINGGRID1), LVSIL_SMALL);
     const int images = ::ImageList_GetImageCount(marks);
     ASSERT_GT(images, 0);
 
-    ::DestroyWindow(form.handle());
-    MSG quit;
-    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    destroy(form);
 
     EXPECT_EQ(::ImageList_GetImageCount(marks), images);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarnivo {
+
+// How far a run has got, as a progress window reads it whenever it looks.
+struct RunProgress {
+    std::size_t file = 0; // the file being converted, counted from 0
+    std::size_t files = 0;
+    std::uint64_t done = 0; // of that file's bytes
+    std::uint64_t total = 0;
+    bool cancelling = false;
+};
+
+// What every progress window shows of a run: the same words, the same bars.
+struct ProgressDisplay {
+    std::string heading;     // "Converting file 3 of 5,000", or "Cancelling..."
+    std::size_t filesDone;   // the bar over the run's files
+    std::size_t files;
+    bool largeFile;          // a file large enough for a bar of its own
+    int fileSteps;           // that bar, of FileBarSteps
+    std::string fileAmount;  // beside that bar: "12 of 1,024 MB"
+    bool cancellable;        // Cancel ends the run; not once it is ending
+};
+
+inline constexpr int FileBarSteps = 1000;
+
+ProgressDisplay progressDisplay(const RunProgress& progress);
+
+// A progress window appears only once a run has gone on for half a second, so that a short run
+// does not flash it, and stands aside while a box asks or tells the user something, which is to
+// be answered alone. Windows look every RefreshProgressEvery.
+inline constexpr std::chrono::milliseconds ShowProgressAfter{500};
+inline constexpr std::chrono::milliseconds RefreshProgressEvery{100};
+
+bool progressShown(std::chrono::steady_clock::duration running, bool boxOpen);
+
+} // namespace tarnivo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "filelist.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+
+#include <array>
+#include <cstddef>
+
+class QStyle;
+
+namespace tarnivo {
+
+// The file list as the main window's grid shows it, read from the list itself: a row per entry, or
+// the empty list's one empty row; each with its full path, the mark of its last outcome, a tooltip
+// with the outcome beneath the path, and the outcome as what the row tells assistive technology.
+class FileListModel : public QAbstractListModel {
+public:
+    FileListModel(const FileList& list, const QStyle* style, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Rows came or went: the view hears of as many rows more or fewer at the end, and shows every
+    // row anew, marks included; so the current row keeps its index.
+    void listChanged();
+    // The rows from `first` to `last` have new marks.
+    void marksChanged(std::size_t first, std::size_t last);
+
+private:
+    const FileList& list_;
+    // The rows the view knows of: it is told of rows that came or went after the list changed.
+    int shownRows_;
+    // By FileOutcome::Kind; looked up once, as a run may mark thousands of rows.
+    std::array<QIcon, 5> marks_;
+};
+
+} // namespace tarnivo
