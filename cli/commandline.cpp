@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "distinctfiles.h"
 #include "pathtext.h"
 
 namespace tarnivo {
@@ -38,6 +39,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (check)
         command.action = CommandLine::Action::Check;
     return {command, {}};
+}
+
+RunFiles runFiles(const std::vector<std::filesystem::path>& names)
+{
+    RunFiles run;
+    DistinctFiles taken;
+    for (const std::filesystem::path& name : names) {
+        if (taken.add(name)) {
+            run.files.push_back(name);
+            run.repeats.emplace_back();
+        } else if (!run.files.empty()) {
+            run.repeats.back().push_back({name, taken.takenAs(name).value_or(name)});
+        }
+    }
+    return run;
 }
 
 } // namespace tarnivo

@@ -30,4 +30,19 @@ struct ParsedCommandLine {
 // Reads the arguments after the program's name, given as pathText would write them.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// The files a run takes: each file once, however many names the command gave it (a link and its
+// target, `*.txt` and a name of the same file), as the window's list takes them.
+struct RunFiles {
+    struct Repeat {
+        std::filesystem::path name;
+        std::filesystem::path sameAs; // the name the file was first given
+    };
+
+    std::vector<std::filesystem::path> files;
+    // For each of `files`, the names given after it (and before the next) for a file given before.
+    std::vector<std::vector<Repeat>> repeats;
+};
+
+RunFiles runFiles(const std::vector<std::filesystem::path>& names);
+
 } // namespace tarnivo

@@ -8,9 +8,9 @@
 
 namespace tarnivo {
 
-ConsoleQuestions::ConsoleQuestions(const CommandLine& command, bool terminal, std::istream& input,
-                                   std::ostream& output, std::ostream& errors)
-    : command_(command), terminal_(terminal), input_(input), output_(output), errors_(errors)
+ConsoleQuestions::ConsoleQuestions(const CommandLine& command, const RunFiles& run, bool terminal,
+                                   std::istream& input, std::ostream& output, std::ostream& errors)
+    : command_(command), run_(run), terminal_(terminal), input_(input), output_(output), errors_(errors)
 {
 }
 
@@ -35,8 +35,11 @@ void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 
 void ConsoleQuestions::FileFinished(std::size_t index, const FileOutcome& outcome)
 {
-    if (command_.verbose)
-        output_ << shownName(command_.files[index]) << ": " << outcomeText(outcome) << '\n';
+    if (!command_.verbose)
+        return;
+    output_ << shownName(run_.files[index]) << ": " << outcomeText(outcome) << '\n';
+    for (const RunFiles::Repeat& repeat : run_.repeats[index])
+        output_ << shownName(repeat.name) << ": the same file as " << shownName(repeat.sameAs) << '\n';
 }
 
 bool ConsoleQuestions::readYes()

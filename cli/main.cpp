@@ -78,9 +78,10 @@ int checkFiles(const std::vector<std::filesystem::path>& files)
 
 int convertFiles(const CommandLine& command)
 {
-    ConsoleQuestions answers(command, standardInputIsTerminal(), std::cin, std::cout, std::cerr);
+    const RunFiles run = runFiles(command.files);
+    ConsoleQuestions answers(command, run, standardInputIsTerminal(), std::cin, std::cout, std::cerr);
     try {
-        return RunConversion(command.files, answers) == ConversionResult::Stop ? NotConverted : Success;
+        return RunConversion(run.files, answers) == ConversionResult::Stop ? NotConverted : Success;
     } catch (const FileError& error) {
         reportFileError(error);
         return FileFailure;

@@ -8,10 +8,23 @@ bool DistinctFiles::add(const std::filesystem::path& file)
     if (names_.contains(name))
         return false;
     const std::optional<FileIdentity> identity = identityOf(file);
-    if (identity && !identities_.insert(*identity).second)
+    if (identity && !identities_.emplace(*identity, name).second)
         return false;
-    names_.emplace(std::move(name), identity);
+    names_.emplace(std::move(name), Taken{file, identity});
     return true;
+}
+
+std::optional<std::filesystem::path> DistinctFiles::takenAs(const std::filesystem::path& file) const
+{
+    auto taken = names_.find(comparableName(file));
+    if (taken == names_.end()) {
+        const std::optional<FileIdentity> identity = identityOf(file);
+        const auto byIdentity = identity ? identities_.find(*identity) : identities_.end();
+        if (byIdentity == identities_.end())
+            return std::nullopt;
+        taken = names_.find(byIdentity->second);
+    }
+    return taken->second.file;
 }
 
 void DistinctFiles::remove(const std::filesystem::path& file)
@@ -19,8 +32,8 @@ void DistinctFiles::remove(const std::filesystem::path& file)
     const auto taken = names_.find(comparableName(file));
     if (taken == names_.end())
         return;
-    if (taken->second)
-        identities_.erase(*taken->second);
+    if (taken->second.identity)
+        identities_.erase(*taken->second.identity);
     names_.erase(taken);
 }
 

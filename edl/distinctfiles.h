@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tarnivo {
 
@@ -18,14 +17,22 @@ class DistinctFiles {
 public:
     // Takes the file in unless it is one taken in already, and says whether it did.
     bool add(const std::filesystem::path& file);
+    // The name under which the file that `file` names was taken in; nothing when it was not.
+    std::optional<std::filesystem::path> takenAs(const std::filesystem::path& file) const;
     // Lets go of a file taken in under this name, so that it may be taken in again.
     void remove(const std::filesystem::path& file);
     void clear();
 
 private:
-    // Each name with the identity its file had when it was taken in.
-    std::unordered_map<std::string, std::optional<FileIdentity>> names_;
-    std::unordered_set<FileIdentity, FileIdentity::Hash> identities_;
+    struct Taken {
+        std::filesystem::path file;
+        std::optional<FileIdentity> identity; // the file's when it was taken in
+    };
+
+    // Each file taken in by its name as the file system compares names, and the names of those
+    // that existed by their identity.
+    std::unordered_map<std::string, Taken> names_;
+    std::unordered_map<FileIdentity, std::string, FileIdentity::Hash> identities_;
 };
 
 } // namespace tarnivo

@@ -146,6 +146,25 @@ TEST(Cli, VerboseTellsWhatBecameOfEachFile)
     EXPECT_EQ(runCli({"-y", later}, folder).output, "Conversion done\n"); // and without it, no such lines
 }
 
+// A folder's `*.txt` names a file twice when a link in it leads to another of its files: the file is
+// converted once, and the second name is told to be the same file rather than asked about as a
+// file of another kind.
+TEST(Cli, NamesOfOneFileAreOneFile)
+{
+    TempFolder folder;
+    const auto first = folder.file("cut1.txt", Version4), second = folder.file("cut2.txt", Version4);
+    fs::create_symlink("cut2.txt", folder.path() / "current.txt");
+
+    const Result result = runCli({"-v", "current.txt", "cut1.txt", "cut2.txt", "./cut1.txt"}, folder);
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "current.txt: Converted\ncut1.txt: Converted\ncut2.txt: the same file as current.txt\n"
+                             "./cut1.txt: the same file as cut1.txt\nConversion done\n");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(readBytes(first), Version5);
+    EXPECT_EQ(readBytes(second), Version5);
+}
+
 TEST(Cli, CheckTellsEachFileAndWritesNothing)
 {
     TempFolder folder;

@@ -33,7 +33,8 @@ TEST(ConsoleQuestions, AnswersFromFlagsOrTheTerminal)
         std::ostringstream output, errors;
         CommandLine command;
         command.answer = c.answer;
-        ConsoleQuestions questions(command, c.terminal, input, output, errors);
+        const RunFiles run;
+        ConsoleQuestions questions(command, run, c.terminal, input, output, errors);
         EXPECT_EQ(questions.AskSkipFile("/edits/notes.txt"), c.expected) << c.typed;
         EXPECT_EQ(errors.str(), "File /edits/notes.txt\nis not a valid Vegas 4 EDL file\nSkip this file and continue?" +
                                     c.shownAfterQuestion)
