@@ -15,10 +15,7 @@ std::size_t FileList::add(std::span<const std::filesystem::path> files)
         if (!file.empty() && distinct_.add(file))
             entries_.push_back(file);
     }
-    const std::size_t added = entries_.size() - before;
-    if (added > 0)
-        outcomes_.clear();
-    return added;
+    return entries_.size() - before;
 }
 
 std::size_t FileList::remove(std::size_t row)
@@ -26,7 +23,8 @@ std::size_t FileList::remove(std::size_t row)
     if (!running_ && row < entries_.size()) {
         distinct_.remove(entries_[row]);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(row));
-        outcomes_.clear();
+        if (row < outcomes_.size())
+            outcomes_.erase(outcomes_.begin() + static_cast<std::ptrdiff_t>(row));
     }
     return std::min(row, rowCount() - 1);
 }

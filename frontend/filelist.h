@@ -15,12 +15,13 @@ namespace tarnivo {
 // The list of files to convert as every window shows it: entries in the order they were added, no
 // file twice, one empty row standing for an empty list, and each row marked with what became of
 // its file in the last run. A run takes the list's files by row, so the list stays as it is from
-// the start of a run to its end. Marks stand until the list changes or another run starts.
+// the start of a run to its end. A mark stands until its row is removed or another run starts:
+// rows added later are unmarked, and removing a row moves the marks of the rows after it up with
+// them.
 class FileList {
 public:
     // Adds the files at the end, in order, each unless the same file is listed already (see
-    // DistinctFiles), and says how many it added. Empty names are never listed. Adding nothing
-    // leaves the marks.
+    // DistinctFiles), and says how many it added. Empty names are never listed.
     std::size_t add(std::span<const std::filesystem::path> files);
     bool add(const std::filesystem::path& file) { return add({&file, 1}) == 1; }
     // Removes the entry in `row` and answers the row that is current afterwards: the same index,
@@ -52,8 +53,8 @@ public:
 private:
     std::vector<std::filesystem::path> entries_;
     DistinctFiles distinct_;
-    // By row; none at all while nothing is marked, so that adding to a long list costs no more for
-    // the rows already there.
+    // By row, for the rows the last run took and none at all before a run; rows added since have
+    // none, so that adding to a long list costs no more for the rows already there.
     std::vector<std::optional<FileOutcome>> outcomes_;
     bool running_ = false;
 };

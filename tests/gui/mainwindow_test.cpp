@@ -310,19 +310,25 @@ private slots:
         QVERIFY2(width >= 220, qPrintable(QString::number(width)));
     }
 
-    void marksAreClearedWhenARunStartsOrTheListChanges()
+    // A mark stands until its row goes or another run starts: removing a row takes only its own.
+    void marksFollowTheirRowsUntilARunStarts()
     {
         TempFolder folder;
-        const auto edl = folder.file("a.txt", edl4(Rows)), notes = folder.file("notes.txt", "notes");
-        form->AddFile(local(edl));
-        form->AddFile(local(notes));
+        const auto edl = folder.file("a.txt", edl4(Rows)), notes = folder.file("notes.txt", "notes"),
+                   later = folder.file("b.txt", edl4(Rows));
+        for (const auto& file : {edl, notes, later})
+            form->AddFile(local(file));
         {
             ModalAnswerer firstRun({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
             QTest::mouseClick(button("Button3"), Qt::LeftButton);
-            QTRY_COMPARE(marksOf(grid), (QStringList{"Converted", "Skipped: not a version 4 EDL"}));
+            QTRY_COMPARE(marksOf(grid), (QStringList{"Converted", "Skipped: not a version 4 EDL", "Converted"}));
             QTRY_COMPARE(firstRun.seen.size(), 2);
             QTRY_VERIFY(takesDrops());
         }
+        form->AddFile("/edits/c.txt");
+        setCurrentRow(grid, 1);
+        QTest::mouseClick(button("Button2"), Qt::LeftButton);
+        QCOMPARE(marksOf(grid), (QStringList{"Converted", "Converted", ""}));
 
         QStringList marksWhenAsked;
         ModalAnswerer secondRun({[&](QWidget* modal) {
@@ -330,12 +336,9 @@ private slots:
             pressButton(QMessageBox::No)(modal);
         }});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
-        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: not a version 4 EDL", ""}));
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: not a version 4 EDL", "", ""}));
         QCOMPARE(secondRun.seen, QStringList{question(edl)});
-        QCOMPARE(marksWhenAsked, (QStringList{"", ""}));
-
-        form->AddFile("/edits/c.txt");
-        QCOMPARE(marksOf(grid), (QStringList{"", "", ""}));
+        QCOMPARE(marksWhenAsked, (QStringList{"", "", ""}));
     }
 
     // The run reports each file by its row, so nothing may add, remove or start another run
