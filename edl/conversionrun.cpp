@@ -219,14 +219,6 @@ std::string outcomeText(const FileOutcome& outcome)
     return outcome.reason.empty() ? outcome.error : outcome.error + ": " + outcome.reason;
 }
 
-std::string countsText(const RunCounts& counts)
-{
-    std::string text = std::to_string(counts.converted) + " converted";
-    if (counts.skipped > 0)
-        text += ", " + std::to_string(counts.skipped) + " skipped";
-    return text;
-}
-
 ConversionResult RunConversion(const std::vector<std::filesystem::path>& files, RunQuestions& questions,
                                std::stop_token cancel)
 {

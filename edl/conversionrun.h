@@ -51,9 +51,6 @@ struct RunCounts {
     std::size_t skipped = 0;
 };
 
-// "3 converted, 1 skipped"; the skipped part only when a file was skipped.
-std::string countsText(const RunCounts& counts);
-
 // What a run asks its user and tells them; each front end answers in its own way. A run calls
 // these on the thread it runs on.
 class RunQuestions {

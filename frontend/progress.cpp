@@ -7,19 +7,11 @@ namespace {
 // A file that takes long enough to convert for its own progress to be worth showing.
 constexpr std::uint64_t LargeFileBytes = 16 << 20;
 
-// With a comma between thousands, as the windows' English words have it.
-std::string number(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
-}
-
 } // namespace
 
-ProgressDisplay progressDisplay(const RunProgress& progress)
+ProgressDisplay progressDisplay(const RunProgress& progress, const DigitGrouping& grouping)
 {
+    const auto number = [&grouping](std::uint64_t count) { return countText(count, grouping); };
     ProgressDisplay display{};
     display.heading = progress.cancelling
                           ? "Cancelling..."
@@ -33,6 +25,14 @@ ProgressDisplay progressDisplay(const RunProgress& progress)
     }
     display.cancellable = !progress.cancelling;
     return display;
+}
+
+std::string countsText(const RunCounts& counts, const DigitGrouping& grouping)
+{
+    std::string text = countText(counts.converted, grouping) + " converted";
+    if (counts.skipped > 0)
+        text += ", " + countText(counts.skipped, grouping) + " skipped";
+    return text;
 }
 
 bool progressShown(std::chrono::steady_clock::duration running, bool boxOpen)

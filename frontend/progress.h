@@ -1,5 +1,8 @@
 #pragma once
 
+#include "conversionrun.h"
+#include "localnumbers.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +19,8 @@ struct RunProgress {
     bool cancelling = false;
 };
 
-// What every progress window shows of a run: the same words, the same bars.
+// What every progress window shows of a run: the same words, the same bars, the counts written as
+// the user's locale writes them.
 struct ProgressDisplay {
     std::string heading;     // "Converting file 3 of 5,000", or "Cancelling..."
     std::size_t filesDone;   // the bar over the run's files
@@ -29,7 +33,11 @@ struct ProgressDisplay {
 
 inline constexpr int FileBarSteps = 1000;
 
-ProgressDisplay progressDisplay(const RunProgress& progress);
+ProgressDisplay progressDisplay(const RunProgress& progress, const DigitGrouping& grouping = userDigitGrouping());
+
+// What the closing message counts, grouped as the progress window's counts are: "20,000
+// converted, 1 skipped"; the skipped part only when a file was skipped.
+std::string countsText(const RunCounts& counts, const DigitGrouping& grouping = userDigitGrouping());
 
 // A progress window appears only once a run has gone on for half a second, so that a short run
 // does not flash it, and stands aside while a box asks or tells the user something, which is to

@@ -4,6 +4,7 @@
 #include "filelistmodel.h"
 #include "opendialog.h"
 #include "product.h"
+#include "progress.h"
 #include "progresswindow.h"
 #include "ui_Unit1.h"
 

@@ -43,7 +43,8 @@ TEST(ConversionRun, TheAnswerAboutAnotherFileDecidesTheRest)
         EXPECT_EQ(questions.doneShown, skipped ? 1 : 0);
         if (skipped) {
             EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Skipped: not a version 4 EDL", "2 Converted"}));
-            EXPECT_EQ(countsText(questions.shownCounts), "2 converted, 1 skipped");
+            EXPECT_EQ(questions.shownCounts.converted, 2u);
+            EXPECT_EQ(questions.shownCounts.skipped, 1u);
         } else {
             EXPECT_EQ(questions.outcomes, (std::vector<std::string>{"0 Converted", "1 Stopped here: not a version 4 EDL"}));
         }
@@ -63,7 +64,8 @@ TEST(ConversionRun, AFileListedTwiceIsConvertedThenAskedAbout)
 
     EXPECT_EQ(readBytes(file), Version5);
     EXPECT_EQ(questions.asked, (std::vector<fs::path>{file, link}));
-    EXPECT_EQ(countsText(questions.shownCounts), "1 converted, 2 skipped");
+    EXPECT_EQ(questions.shownCounts.converted, 1u);
+    EXPECT_EQ(questions.shownCounts.skipped, 2u);
     removeSymlink(link);
 }
 

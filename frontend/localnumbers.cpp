@@ -1,0 +1,91 @@
+#include "localnumbers.h"
+
+#include <climits>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <clocale>
+#include <locale.h>
+#endif
+
+namespace tarnivo {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring userLocaleInfo(LCTYPE item)
+{
+    wchar_t value[16]{}; // a separator holds at most 4 characters, a grouping 10
+    return ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, value, 16) > 0 ? value : L"";
+}
+
+std::string utf8(const std::wstring& text)
+{
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), size, nullptr, nullptr);
+    return converted;
+}
+
+// Windows writes the sizes as "3;2;0", where a last 0 repeats the size before it; without one, the
+// last size is used once.
+std::string groupSizes(const std::wstring& grouping)
+{
+    std::string sizes;
+    for (const wchar_t digit : grouping) {
+        if (digit >= L'0' && digit <= L'9')
+            sizes += static_cast<char>(digit - L'0');
+    }
+    if (!sizes.empty() && sizes.back() == 0)
+        sizes.pop_back();
+    else if (!sizes.empty())
+        sizes += CHAR_MAX;
+    return sizes;
+}
+
+} // namespace
+
+DigitGrouping userDigitGrouping()
+{
+    return {utf8(userLocaleInfo(LOCALE_STHOUSAND)), groupSizes(userLocaleInfo(LOCALE_SGROUPING))};
+}
+
+#else
+
+DigitGrouping userDigitGrouping()
+{
+    // Read from the environment each time, whatever setlocale() has made of it in this process.
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+    if (user == locale_t(0))
+        return {}; // a locale that is not installed: the C locale's
+    const locale_t previous = ::uselocale(user);
+    const std::lconv* numbers = std::localeconv();
+    DigitGrouping grouping{numbers->thousands_sep, numbers->grouping};
+    ::uselocale(previous);
+    ::freelocale(user);
+    return grouping;
+}
+
+#endif
+
+std::string countText(std::uint64_t count, const DigitGrouping& grouping)
+{
+    const std::string digits = std::to_string(count);
+    std::string text;
+    std::size_t ungrouped = digits.size();
+    for (std::size_t group = 0; !grouping.separator.empty(); ++group) {
+        // The last size goes on repeating; CHAR_MAX, or none at all, ends the grouping.
+        const int size = group < grouping.sizes.size() ? grouping.sizes[group]
+                         : grouping.sizes.empty()      ? 0
+                                                       : grouping.sizes.back();
+        if (size <= 0 || size == CHAR_MAX || static_cast<std::size_t>(size) >= ungrouped)
+            break;
+        ungrouped -= static_cast<std::size_t>(size);
+        text.insert(0, grouping.separator + digits.substr(ungrouped, static_cast<std::size_t>(size)));
+    }
+    return digits.substr(0, ungrouped) + text;
+}
+
+} // namespace tarnivo
