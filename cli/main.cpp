@@ -63,9 +63,9 @@ int checkFiles(const std::vector<std::filesystem::path>& files)
     int result = Success;
     for (const std::filesystem::path& file : files) {
         try {
-            const bool edl4 = isEdl4File(file);
-            std::cout << shownName(file) << (edl4 ? ": version 4 EDL" : ": not a version 4 EDL") << '\n';
-            if (!edl4 && result == Success)
+            const EdlKind kind = edlKindOfFile(file);
+            std::cout << shownName(file) << ": " << edlKindText(kind) << '\n';
+            if (kind != EdlKind::Version4 && result == Success)
                 result = NotConverted;
         } catch (const FileError& error) {
             std::cout.flush();

@@ -120,7 +120,7 @@ private:
             input = open(file); // the same file waited to be put in place: read it anew
         if (const auto copy = keptCopies_.copyOf(input->lastingIdentity()))
             throw unfinishedRewrite(file, *copy);
-        if (!isEdl4(*input)) {
+        if (const EdlKind kind = edlKind(*input); kind != EdlKind::Version4) {
             input.reset();
             commitPending();
             // Putting the files before in place may take a while, and the user may cancel meanwhile.
@@ -129,7 +129,9 @@ private:
             const ConversionResult answer = questions_.AskSkipFile(file);
             const bool skipped = answer == ConversionResult::Skip;
             counts_.skipped += skipped ? 1 : 0;
-            questions_.FileFinished(index, {skipped ? FileOutcome::Kind::Skipped : FileOutcome::Kind::Stopped});
+            FileOutcome outcome(skipped ? FileOutcome::Kind::Skipped : FileOutcome::Kind::Stopped);
+            outcome.laterLayout = kind == EdlKind::Later;
+            questions_.FileFinished(index, outcome);
             return answer;
         }
 
@@ -208,9 +210,9 @@ std::string outcomeText(const FileOutcome& outcome)
     case FileOutcome::Kind::Converted:
         return "Converted";
     case FileOutcome::Kind::Skipped:
-        return "Skipped: not a version 4 EDL";
+        return "Skipped: " + edlKindText(outcome.laterLayout ? EdlKind::Later : EdlKind::Other);
     case FileOutcome::Kind::Stopped:
-        return "Stopped here: not a version 4 EDL";
+        return "Stopped here: " + edlKindText(outcome.laterLayout ? EdlKind::Later : EdlKind::Other);
     case FileOutcome::Kind::Cancelled:
         return "Cancelled: left as it was";
     case FileOutcome::Kind::Failed:

@@ -40,10 +40,11 @@ struct FileOutcome {
     Kind kind;
     std::string error;  // Failed: the error's text
     std::string reason; // Failed: the system's reason, when it gave one
+    bool laterLayout = false; // Skipped, Stopped: the file is an EDL in a later layout already
 };
 
-// The outcome in the user's words: "Converted", "Skipped: not a version 4 EDL",
-// "Cannot open file /a.txt: No such file or directory", ...
+// The outcome in the user's words: "Converted", "Skipped: not a version 4 EDL", "Skipped: already
+// in a later layout", "Cannot open file /a.txt: No such file or directory", ...
 std::string outcomeText(const FileOutcome& outcome);
 
 struct RunCounts {

@@ -4,18 +4,36 @@
 #include "linereader.h"
 #include "platformfile.h"
 
+#include <algorithm>
+
 namespace tarnivo {
 
-bool isEdl4(InputFile& file)
+EdlKind edlKind(InputFile& file)
 {
-    char head[Edl4RecognitionBytes];
-    return startsAsEdl4(std::string_view(head, file.readAt(0, head, sizeof head)));
+    char head[std::max(Edl4RecognitionBytes, LaterEdlRecognitionBytes)];
+    const std::string_view read(head, file.readAt(0, head, sizeof head));
+    if (startsAsEdl4(read.substr(0, Edl4RecognitionBytes)))
+        return EdlKind::Version4;
+    return startsAsLaterEdl(read.substr(0, LaterEdlRecognitionBytes)) ? EdlKind::Later : EdlKind::Other;
 }
 
-bool isEdl4File(const std::filesystem::path& path)
+EdlKind edlKindOfFile(const std::filesystem::path& path)
 {
     InputFile file(path);
-    return isEdl4(file);
+    return edlKind(file);
+}
+
+std::string edlKindText(EdlKind kind)
+{
+    switch (kind) {
+    case EdlKind::Version4:
+        return "version 4 EDL";
+    case EdlKind::Later:
+        return "already in a later layout";
+    case EdlKind::Other:
+        break;
+    }
+    return "not a version 4 EDL";
 }
 
 bool writeEdl5(LineReader& reader, const std::function<void(std::span<const std::string_view> pieces)>& write,

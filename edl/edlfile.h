@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarnivo {
@@ -13,10 +14,16 @@ class FileReplacement;
 class InputFile;
 class LineReader;
 
-// Whether a file is a version 4 EDL, decided from its first few hundred bytes, so that a large
-// file of another kind is never read whole. Throws "Cannot open file" or "Cannot read file".
-bool isEdl4(InputFile& file);
-bool isEdl4File(const std::filesystem::path& path);
+// What a file's first line says it is: a version 4 EDL, an EDL already in a later layout, or
+// anything else.
+enum class EdlKind { Version4, Later, Other };
+
+// Decided from a file's first few hundred bytes, so that a large file of another kind is never
+// read whole. Throws "Cannot open file" or "Cannot read file".
+EdlKind edlKind(InputFile& file);
+EdlKind edlKindOfFile(const std::filesystem::path& path);
+// As outcomes and --check say it: "version 4 EDL", "already in a later layout", "not a version 4 EDL".
+std::string edlKindText(EdlKind kind);
 
 // Hands the version 5 form of the version 4 EDL that `reader` reads to `write`, a part at a time.
 // Between parts, `carryOn` is told how many of the file's bytes are converted; when it answers

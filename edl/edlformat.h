@@ -28,6 +28,18 @@ inline constexpr std::size_t Edl4RecognitionBytes = Edl4Header.size() + 3;
 // so that a large file of another kind is never read whole.
 bool startsAsEdl4(std::string_view head);
 
+// The columns that the editor's later versions add after the version 5 ones, in the 30-column
+// layout of their exports.
+inline constexpr std::string_view LaterHeaderSuffix = ";\"FirstChannel\";\"Channels\"";
+
+// Enough of a file for a later layout's header, with room for blanks that other programs write.
+inline constexpr std::size_t LaterEdlRecognitionBytes = 1024;
+
+// Whether a file's first line is the header of a layout later than version 4: the 28 columns of
+// version 5 or the 30 of later versions, with or without blanks around each name. Decided from the
+// file's first LaterEdlRecognitionBytes bytes (or all of a shorter file); rows need not follow.
+bool startsAsLaterEdl(std::string_view head);
+
 // Appends the version 5 columns at the end of every closed line, empty rows included: the
 // header's to the first line when `firstIsHeader`, the rows' to the others.
 void convertToEdl5(LineList& lines, bool firstIsHeader = true);

@@ -77,6 +77,8 @@ const std::vector<std::string> Rows{"1;    0;    0.0000;    AUDIO"};
 const std::string Version4 = edl4(Rows);
 const std::string Version5 = edl5(Rows);
 const std::string Other = "notes\r\n";
+// Already converted: the header of 28 columns.
+const std::string Later = Version5;
 
 std::string question(const fs::path& file, const std::string& answer)
 {
@@ -143,6 +145,12 @@ TEST(Cli, VerboseTellsWhatBecameOfEachFile)
     EXPECT_EQ(stopped.exitCode, 3);
     EXPECT_EQ(stopped.output, later.string() + ": Converted\n" + other.string() + ": Stopped here: not a version 4 EDL\n");
 
+    // Converted by now, and asked about in the same words as any other file.
+    const Result again = runCli({"-v", "-y", edl, later}, folder);
+    EXPECT_EQ(again.output, edl.string() + ": Skipped: already in a later layout\n" + later.string() +
+                                ": Skipped: already in a later layout\nConversion done\n");
+    EXPECT_EQ(again.errors, question(edl, "yes") + question(later, "yes"));
+
     EXPECT_EQ(runCli({"-y", later}, folder).output, "Conversion done\n"); // and without it, no such lines
 }
 
@@ -168,12 +176,15 @@ TEST(Cli, NamesOfOneFileAreOneFile)
 TEST(Cli, CheckTellsEachFileAndWritesNothing)
 {
     TempFolder folder;
-    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other);
+    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other),
+               later = folder.file("c.txt", Later);
 
-    const Result mixed = runCli({"--check", edl, other}, folder);
+    const Result mixed = runCli({"--check", edl, other, later}, folder);
     EXPECT_EQ(mixed.exitCode, 3);
-    EXPECT_EQ(mixed.output, edl.string() + ": version 4 EDL\n" + other.string() + ": not a version 4 EDL\n");
+    EXPECT_EQ(mixed.output, edl.string() + ": version 4 EDL\n" + other.string() + ": not a version 4 EDL\n" +
+                                later.string() + ": already in a later layout\n");
     EXPECT_EQ(readBytes(edl), Version4);
+    EXPECT_EQ(runCli({"--check", later}, folder).exitCode, 3);
 
     EXPECT_EQ(runCli({edl, "--check"}, folder).exitCode, 0);
     const Result missing = runCli({"--check", (folder.path() / "gone").string(), edl}, folder);
@@ -262,7 +273,7 @@ TEST(Cli, NamesThatAreNotPlainTextAreQuoted)
                                   ": Converted\nConversion done\n");
     EXPECT_EQ(verbose.errors, "File " + clipboard + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? yes\n");
 
-    EXPECT_EQ(runCli({"--check", "two\nlines.txt"}, folder).output, twoLines + ": not a version 4 EDL\n");
+    EXPECT_EQ(runCli({"--check", "two\nlines.txt"}, folder).output, twoLines + ": already in a later layout\n");
     EXPECT_EQ(runCli({"gone\r.txt"}, folder).errors, "Cannot open file 'gone'$'\\r''.txt'\nNo such file or directory\n");
 }
 

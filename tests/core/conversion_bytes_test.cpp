@@ -1,5 +1,7 @@
 // Files through the whole path (read, recognise, convert, write), compared byte for byte.
+#include "edlfile.h"
 #include "edlformat.h"
+#include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +79,70 @@ TEST(ConversionBytes, LaterLayoutExportedByTheEditorIsLeftAlone)
     RunConversion({file}, questions);
     EXPECT_EQ(readBytes(file), real);
     EXPECT_EQ(questions.asked, std::vector{file});
+    EXPECT_EQ(questions.outcomes, std::vector<std::string>{"0 Skipped: already in a later layout"});
 }
+
+struct KindCase {
+    const char* name;
+    std::string input;
+    EdlKind kind;
+};
+
+std::ostream& operator<<(std::ostream& out, const KindCase& c)
+{
+    return out << c.name;
+}
+
+class Recognition : public testing::TestWithParam<KindCase> {};
+
+// A file in a later layout is left alone as any other file that is not a version 4 EDL, asked
+// about in the same words, and said to be in a later layout where its header shows it.
+TEST_P(Recognition, TellsWhatTheFirstLineSaysTheFileIs)
+{
+    const KindCase& c = GetParam();
+    TempFolder folder;
+    const auto file = folder.file("edit.txt", c.input);
+    EXPECT_EQ(edlKindOfFile(file), c.kind);
+    if (c.kind == EdlKind::Version4)
+        return;
+    ScriptedQuestions questions;
+    RunConversion({file}, questions);
+    EXPECT_EQ(readBytes(file), c.input);
+    EXPECT_EQ(questions.asked, std::vector{file});
+    EXPECT_EQ(questions.outcomes, std::vector<std::string>{std::string("0 Skipped: ") +
+                                                           (c.kind == EdlKind::Later ? "already in a later layout"
+                                                                                     : "not a version 4 EDL")});
+}
+
+const std::string H30 = H5 + ";\"FirstChannel\";\"Channels\"";
+// As another program writes the 28 columns: a blank after some semicolons, tabs, rows unpadded.
+std::string withBlanks(std::string header)
+{
+    header.insert(header.find(";\"FadeTimeIn\"") + 1, " ");
+    header.insert(header.find(";\"PlayPitch\"") + 1, "\t");
+    return " " + header + " ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdlKinds, Recognition,
+    testing::Values(KindCase{"Version4", H + "\r\n1;a\r\n", EdlKind::Version4},
+                    KindCase{"Version5", H5 + "\r\n1;a" + R + "\r\n", EdlKind::Later},
+                    KindCase{"ThirtyColumnsWithLf", H30 + "\n1; 1; 0.0000; VIDEO; 0; 0\n", EdlKind::Later},
+                    KindCase{"BlanksAroundNames", withBlanks(H5) + "\r\n1;0;914.5578794572;VIDEO;FALSE\r\n", EdlKind::Later},
+                    KindCase{"LaterHeaderAlone", H30, EdlKind::Later},
+                    KindCase{"LaterHeaderWithCr", H5 + "\r", EdlKind::Later},
+                    KindCase{"TwentyNineColumns", H5 + ";\"FirstChannel\"\r\n1;a\r\n", EdlKind::Other},
+                    KindCase{"ThirtyOneColumns", H30 + ";\"Extra\"\r\n1;a\r\n", EdlKind::Other},
+                    KindCase{"ALaterNameInAnotherCase", H + ";\"playpitch\";\"LockPitch\"\r\n1;a\r\n", EdlKind::Other},
+                    KindCase{"ABlankInsideAName", H + ";\"Play Pitch\";\"LockPitch\"\r\n1;a\r\n", EdlKind::Other},
+                    KindCase{"AnotherLastName", H5 + ";\"FirstChannel\";\"Channel\"\r\n", EdlKind::Other},
+                    KindCase{"TheNamesUnquoted", "ID;Track" + H5.substr(std::string("\"ID\";\"Track\"").size()) + "\r\n",
+                             EdlKind::Other},
+                    KindCase{"LaterHeaderPastTheRecognisedBytes", std::string(LaterEdlRecognitionBytes, ' ') + H5 + "\r\n",
+                             EdlKind::Other},
+                    KindCase{"Version4HeaderAlone", H + "\r\n", EdlKind::Other},
+                    KindCase{"Empty", "", EdlKind::Other}),
+    ByName());
 
 // Files are read a megabyte at a time: lines and breaks that cross those borders must come out
 // as if the file were read whole.

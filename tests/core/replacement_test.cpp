@@ -300,7 +300,7 @@ TEST(Opening, NothingButARegularFileIsOpened)
         ScriptedQuestions questions;
         EXPECT_EQ(errorOf({link}, questions), "Cannot open file " + link.string());
         EXPECT_EQ(questions.lastOutcome(), "0 Cannot open file " + link.string() + ": Not a regular file");
-        EXPECT_THROW(isEdl4File(link), FileError);
+        EXPECT_THROW(edlKindOfFile(link), FileError);
     }
     inotify_event events[8];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was opened";

@@ -336,7 +336,9 @@ private slots:
             pressButton(QMessageBox::No)(modal);
         }});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
-        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: not a version 4 EDL", "", ""}));
+        // Converted by the first run, the file is asked about as any other file, and its mark says
+        // what it is now.
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: already in a later layout", "", ""}));
         QCOMPARE(secondRun.seen, QStringList{question(edl)});
         QCOMPARE(marksWhenAsked, (QStringList{"", "", ""}));
     }
