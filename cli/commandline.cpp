@@ -3,7 +3,107 @@
 #include "distinctfiles.h"
 #include "pathtext.h"
 
+#include <array>
+#include <string_view>
+
 namespace tarnivo {
+
+namespace {
+
+enum class Option { Yes, No, Verbose, Check, Help, Version };
+
+struct OptionName {
+    Option option;
+    char letter; // 0 for a long option alone
+    std::string_view name;
+};
+
+constexpr std::array<OptionName, 6> Options{{{Option::Yes, 'y', "yes"},
+                                             {Option::No, 'n', "no"},
+                                             {Option::Verbose, 'v', "verbose"},
+                                             {Option::Check, 0, "check"},
+                                             {Option::Help, 'h', "help"},
+                                             {Option::Version, 0, "version"}}};
+
+// An argument as a message names it: in quotes, or quoted as a name that is not text is.
+std::string quoted(const std::string& argument)
+{
+    const std::string shown = shownName(pathFromText(argument));
+    return shown == argument ? "'" + argument + "'" : shown;
+}
+
+struct Found {
+    std::optional<Option> option;
+    std::string error;
+};
+
+// A long option by its name or, as GNU tools take them, by a beginning that only its name has.
+Found longOption(const std::string& argument)
+{
+    const std::string_view written = std::string_view(argument).substr(2);
+    const std::string_view name = written.substr(0, written.find('='));
+    std::vector<const OptionName*> candidates;
+    for (const OptionName& option : Options) {
+        if (name.empty())
+            break;
+        if (option.name == name) {
+            candidates = {&option};
+            break;
+        }
+        if (option.name.starts_with(name))
+            candidates.push_back(&option);
+    }
+    if (candidates.empty())
+        return {std::nullopt, "unrecognized option " + quoted(argument)};
+    if (candidates.size() > 1) {
+        std::string error = "option " + quoted(argument) + " is ambiguous; possibilities:";
+        for (const OptionName* candidate : candidates)
+            error += " '--" + std::string(candidate->name) + "'";
+        return {std::nullopt, error};
+    }
+    if (name.size() < written.size())
+        return {std::nullopt, "option '--" + std::string(candidates.front()->name) + "' doesn't allow an argument"};
+    return {candidates.front()->option, {}};
+}
+
+std::optional<Option> shortOption(char letter)
+{
+    for (const OptionName& option : Options) {
+        if (option.letter != 0 && option.letter == letter)
+            return option.option;
+    }
+    return std::nullopt;
+}
+
+// Takes one option into the command; says why it cannot, or nothing.
+std::string take(Option option, CommandLine& command, bool& check)
+{
+    switch (option) {
+    case Option::Yes:
+    case Option::No: {
+        const SkipAnswer answer = option == Option::Yes ? SkipAnswer::Yes : SkipAnswer::No;
+        if (command.answer != SkipAnswer::AskTerminal && command.answer != answer)
+            return "--yes and --no cannot be used together";
+        command.answer = answer;
+        break;
+    }
+    case Option::Verbose:
+        command.verbose = true;
+        break;
+    case Option::Check:
+        check = true;
+        break;
+    case Option::Help:
+        command.action = CommandLine::Action::Help;
+        break;
+    case Option::Version:
+        command.action = CommandLine::Action::Version;
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
@@ -13,25 +113,32 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             command.files.push_back(pathFromText(argument));
-        } else if (argument == "--") {
+            continue;
+        }
+        if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "-y" || argument == "--yes" || argument == "-n" || argument == "--no") {
-            const SkipAnswer answer = argument == "-y" || argument == "--yes" ? SkipAnswer::Yes : SkipAnswer::No;
-            if (command.answer != SkipAnswer::AskTerminal && command.answer != answer)
-                return {std::nullopt, "--yes and --no cannot be used together"};
-            command.answer = answer;
-        } else if (argument == "-v" || argument == "--verbose") {
-            command.verbose = true;
-        } else if (argument == "--check") {
-            check = true;
-        } else if (argument == "-h" || argument == "--help") {
-            command.action = CommandLine::Action::Help;
-            return {command, {}};
-        } else if (argument == "--version") {
-            command.action = CommandLine::Action::Version;
-            return {command, {}};
+            continue;
+        }
+        // "--name", or "-yv": letters written together, each an option of its own.
+        std::vector<Option> options;
+        if (argument[1] == '-') {
+            const Found found = longOption(argument);
+            if (!found.option)
+                return {std::nullopt, found.error};
+            options.push_back(*found.option);
         } else {
-            return {std::nullopt, "unknown option " + shownName(pathFromText(argument))};
+            for (const char letter : std::string_view(argument).substr(1)) {
+                const std::optional<Option> option = shortOption(letter);
+                if (!option)
+                    return {std::nullopt, "invalid option -- " + quoted(std::string(1, letter))};
+                options.push_back(*option);
+            }
+        }
+        for (const Option option : options) {
+            if (std::string error = take(option, command, check); !error.empty())
+                return {std::nullopt, error};
+            if (command.action != CommandLine::Action::Convert)
+                return {command, {}};
         }
     }
     if (command.files.empty())

@@ -19,6 +19,9 @@ struct CommandLine {
     std::vector<std::filesystem::path> files;
 };
 
+// Begins each message of the tool's own on standard error, as GNU tools begin theirs.
+inline constexpr const char* MessagePrefix = "tarnivo-cli: ";
+
 inline constexpr const char* UsageLine = "Usage: tarnivo-cli [-y|--yes] [-n|--no] [-v|--verbose] [--check] FILE...\n"
                                          "       tarnivo-cli -h|--help|--version";
 
@@ -27,7 +30,9 @@ struct ParsedCommandLine {
     std::string error; // why the arguments make no command, when they don't
 };
 
-// Reads the arguments after the program's name, given as pathText would write them.
+// Reads the arguments after the program's name, given as pathText would write them: options and
+// names in any order, short options written together ("-yv"), a long option by any beginning that
+// no other one shares ("--verb"), and only names after "--".
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The files a run takes: each file once, however many names the command gave it (a link and its

@@ -16,7 +16,7 @@ ConsoleQuestions::ConsoleQuestions(const CommandLine& command, const RunFiles& r
 
 ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file)
 {
-    errors_ << skipFileQuestion(file);
+    errors_ << MessagePrefix << skipFileQuestion(file);
     bool yes = false;
     if (command_.answer == SkipAnswer::AskTerminal && terminal_) {
         errors_ << " [y/N] " << std::flush;

@@ -40,6 +40,9 @@ constexpr const char* HelpText =
     "Exit status: 0 done; 1 a file could not be read or written; 2 wrong usage;\n"
     "3 stopped at a file that is not a version 4 EDL (with --check: not every file is one).\n";
 
+constexpr const char* VersionText = "tarnivo-cli (" TARNIVO_NAME ") " TARNIVO_VERSION "\n" TARNIVO_COPYRIGHT "\n"
+                                    "License: " TARNIVO_LICENSE "\n" TARNIVO_LICENSE_TEXT "\n";
+
 bool standardInputIsTerminal()
 {
 #ifdef _WIN32
@@ -52,7 +55,7 @@ bool standardInputIsTerminal()
 // The error's text as the window shows it, then the system's reason on a line of its own.
 void reportFileError(const FileError& error)
 {
-    std::cerr << errorReportText(error.what()) << '\n';
+    std::cerr << MessagePrefix << errorReportText(error.what()) << '\n';
     if (!error.reason().empty())
         std::cerr << error.reason() << '\n';
     std::cerr.flush();
@@ -93,7 +96,8 @@ int withOutputChecked(int status)
 {
     if (std::cout.flush())
         return status;
-    std::cerr << "tarnivo-cli: cannot write to standard output: " << std::generic_category().message(errno) << std::endl;
+    std::cerr << MessagePrefix << "cannot write to standard output: " << std::generic_category().message(errno)
+              << std::endl;
     return FileFailure;
 }
 
@@ -101,7 +105,7 @@ int run(const std::vector<std::string>& arguments)
 {
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.commandLine) {
-        std::cerr << "tarnivo-cli: " << parsed.error << '\n' << UsageLine << '\n';
+        std::cerr << MessagePrefix << parsed.error << '\n' << UsageLine << '\n';
         return UsageFailure;
     }
     const CommandLine& command = *parsed.commandLine;
@@ -110,7 +114,7 @@ int run(const std::vector<std::string>& arguments)
         std::cout << UsageLine << "\n\n" << HelpText;
         return withOutputChecked(Success);
     case CommandLine::Action::Version:
-        std::cout << "tarnivo-cli " TARNIVO_VERSION "\n";
+        std::cout << VersionText;
         return withOutputChecked(Success);
     case CommandLine::Action::Check:
         return withOutputChecked(checkFiles(command.files));

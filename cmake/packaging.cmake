@@ -5,7 +5,8 @@ endif()
 
 # What Debian asks of every package beside the program itself.
 set(TARNIVO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarnivo)
-install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${TARNIVO_DOC_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/data/copyright.in copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${TARNIVO_DOC_DIR})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/changelog)
 execute_process(COMMAND gzip -9 --no-name --stdout ${PROJECT_SOURCE_DIR}/data/changelog
                 OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)

@@ -49,7 +49,8 @@ bool startsAsLaterEdl(std::string_view head)
         return false; // a first line longer than any such header
     static const std::vector<std::string> later = [] {
         std::vector<std::string> names;
-        const std::string header = std::string(Edl4Header) + std::string(Edl5HeaderSuffix) + std::string(LaterHeaderSuffix);
+        const std::string header =
+            std::string(Edl4Header).append(Edl5HeaderSuffix).append(LaterHeaderSuffix);
         for (const std::string_view name : columnNames(header))
             names.emplace_back(name);
         return names;

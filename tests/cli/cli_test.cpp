@@ -82,7 +82,8 @@ const std::string Later = Version5;
 
 std::string question(const fs::path& file, const std::string& answer)
 {
-    return "File " + file.string() + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? " + answer + "\n";
+    return "tarnivo-cli: File " + file.string() + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? " + answer +
+           "\n";
 }
 
 TEST(Cli, ConvertsAndTellsTheRunsEnd)
@@ -119,11 +120,12 @@ TEST(Cli, FileErrorsEndWithTheReportedTextAndStatus1)
     const Result result = runCli({edl, missing, later}, folder);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, "Cannot open file " + missing.string() + ".\nNo such file or directory\n");
+    EXPECT_EQ(result.errors, "tarnivo-cli: Cannot open file " + missing.string() + ".\nNo such file or directory\n");
     EXPECT_EQ(readBytes(edl), Version5);
     EXPECT_EQ(readBytes(later), Version4);
 
-    EXPECT_EQ(runCli({missingDot}, folder).errors, "Cannot open file " + missingDot.string() + "\nNo such file or directory\n");
+    EXPECT_EQ(runCli({missingDot}, folder).errors,
+              "tarnivo-cli: Cannot open file " + missingDot.string() + "\nNo such file or directory\n");
 }
 
 // One line per file for what became of it, in the words the window shows beside it.
@@ -197,14 +199,33 @@ TEST(Cli, UsageHelpAndVersion)
 {
     TempFolder folder;
     const auto dashed = folder.file("-y.txt", Version4);
-    const std::vector<std::pair<std::vector<std::string>, int>> usageErrors{
-        {{}, 2}, {{"--frobnicate", "a.txt"}, 2}, {{"-y", "-n", "a.txt"}, 2}, {{"-y"}, 2}};
-    for (const auto& [arguments, status] : usageErrors) {
+    // Each error on a line of its own after the tool's name, as GNU tools write theirs, then the usage.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usageErrors{
+        {{}, "no FILE given"},
+        {{"--frobnicate", "a.txt"}, "unrecognized option '--frobnicate'"},
+        {{"-y", "-n", "a.txt"}, "--yes and --no cannot be used together"},
+        {{"-yn", "a.txt"}, "--yes and --no cannot be used together"},
+        {{"-y"}, "no FILE given"},
+        {{"-yx", "a.txt"}, "invalid option -- 'x'"},
+        {{"--ve", "a.txt"}, "option '--ve' is ambiguous; possibilities: '--verbose' '--version'"},
+        {{"--", "a.txt", "--=1"}, ""},
+        {{"--=1", "a.txt"}, "unrecognized option '--=1'"},
+        {{"--yes=1", "a.txt"}, "option '--yes' doesn't allow an argument"}};
+    for (const auto& [arguments, error] : usageErrors) {
         const Result result = runCli(arguments, folder);
-        EXPECT_EQ(result.exitCode, status);
-        EXPECT_NE(result.errors.find("Usage: tarnivo-cli"), std::string::npos);
+        if (error.empty())
+            continue;
+        EXPECT_EQ(result.exitCode, 2) << error;
+        EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')), "tarnivo-cli: " + error);
+        EXPECT_NE(result.errors.find("\nUsage: tarnivo-cli"), std::string::npos) << error;
     }
-    EXPECT_EQ(runCli({"--version"}, folder).output, "tarnivo-cli 1.0.0.0\n");
+    for (const char* version : {"--version", "--vers"}) {
+        const Result result = runCli({version}, folder);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output, "tarnivo-cli (Tarnivo) 1.0.0.0\nCopyright (C) 2005 MOLTREX\n"
+                                 "License: freeware\nTarnivo is freeware from MOLTREX.\n");
+    }
+    EXPECT_EQ(runCli({"-vh"}, folder).output, runCli({"--he"}, folder).output);
     const Result help = runCli({"--help"}, folder);
     EXPECT_EQ(help.exitCode, 0);
     // Every option is listed, each one's description starting in the same column.
@@ -224,6 +245,25 @@ TEST(Cli, UsageHelpAndVersion)
 
     EXPECT_EQ(runCli({"--", "-y.txt"}, folder).exitCode, 0); // a name, relative to the current folder
     EXPECT_EQ(readBytes(dashed), Version5);
+}
+
+// Short options written together and long ones shortened, as a GNU tool's users write them.
+TEST(Cli, OptionsAreWrittenAsForGnuTools)
+{
+    TempFolder folder;
+    const auto edl = folder.file("a.txt", Version4), other = folder.file("b.txt", Other);
+
+    const Result together = runCli({"-yv", other, edl}, folder);
+    EXPECT_EQ(together.exitCode, 0);
+    EXPECT_EQ(together.output, other.string() + ": Skipped: not a version 4 EDL\n" + edl.string() +
+                                   ": Converted\nConversion done\n");
+
+    const Result shortened = runCli({"--verb", "--n", other}, folder);
+    EXPECT_EQ(shortened.exitCode, 3);
+    EXPECT_EQ(shortened.output, other.string() + ": Stopped here: not a version 4 EDL\n");
+    EXPECT_EQ(shortened.errors, question(other, "no"));
+
+    EXPECT_EQ(runCli({"--ch", edl}, folder).output, edl.string() + ": already in a later layout\n");
 }
 
 TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
@@ -271,10 +311,12 @@ TEST(Cli, NamesThatAreNotPlainTextAreQuoted)
     const Result verbose = runCli({"-v", "-y", "two\nlines.txt", "\x1b]52;c;aGk=\x07.txt", "caf\xE9.txt"}, folder);
     EXPECT_EQ(verbose.output, twoLines + ": Converted\n" + clipboard + ": Skipped: not a version 4 EDL\n" + latin1 +
                                   ": Converted\nConversion done\n");
-    EXPECT_EQ(verbose.errors, "File " + clipboard + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? yes\n");
+    EXPECT_EQ(verbose.errors,
+              "tarnivo-cli: File " + clipboard + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? yes\n");
 
     EXPECT_EQ(runCli({"--check", "two\nlines.txt"}, folder).output, twoLines + ": already in a later layout\n");
-    EXPECT_EQ(runCli({"gone\r.txt"}, folder).errors, "Cannot open file 'gone'$'\\r''.txt'\nNo such file or directory\n");
+    EXPECT_EQ(runCli({"gone\r.txt"}, folder).errors,
+              "tarnivo-cli: Cannot open file 'gone'$'\\r''.txt'\nNo such file or directory\n");
 }
 
 // A name beginning with "-" that a shell's `*.txt` hands over is taken for an option; the usage
@@ -319,7 +361,7 @@ TEST(Cli, RunningOutOfMemoryIsReported)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readBytes(folder.path() / ".stderr"), "Cannot read file " + edl.string() + ".\nNot enough memory\n");
+    EXPECT_EQ(readBytes(folder.path() / ".stderr"), "tarnivo-cli: Cannot read file " + edl.string() + ".\nNot enough memory\n");
     EXPECT_TRUE(readBytes(edl) == original);
 }
 
@@ -337,7 +379,7 @@ TEST(Cli, AWriteBeyondTheFileSizeLimitIsReported)
     setrlimit(RLIMIT_FSIZE, &previous);
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errors, "Cannot write file " + edl.string() + ".\nFile too large\n");
+    EXPECT_EQ(result.errors, "tarnivo-cli: Cannot write file " + edl.string() + ".\nFile too large\n");
     EXPECT_TRUE(readBytes(edl) == original);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"a.txt"});
 }

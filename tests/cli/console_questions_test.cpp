@@ -36,7 +36,8 @@ TEST(ConsoleQuestions, AnswersFromFlagsOrTheTerminal)
         const RunFiles run;
         ConsoleQuestions questions(command, run, c.terminal, input, output, errors);
         EXPECT_EQ(questions.AskSkipFile("/edits/notes.txt"), c.expected) << c.typed;
-        EXPECT_EQ(errors.str(), "File /edits/notes.txt\nis not a valid Vegas 4 EDL file\nSkip this file and continue?" +
+        EXPECT_EQ(errors.str(), "tarnivo-cli: File /edits/notes.txt\nis not a valid Vegas 4 EDL file\n"
+                                "Skip this file and continue?" +
                                     c.shownAfterQuestion)
             << c.typed;
         EXPECT_EQ(output.str(), "");
