@@ -35,7 +35,7 @@ constexpr const char* HelpText =
     "  -v, --verbose  tell, one line per file, what became of it\n"
     "      --check    only tell, for each file, whether it is a version 4 EDL; write nothing\n"
     "  -h, --help     show this help\n"
-    "      --version  show the version\n"
+    "      --version  show the version, the copyright and the licence\n"
     "\n"
     "Exit status: 0 done; 1 a file could not be read or written; 2 wrong usage;\n"
     "3 stopped at a file that is not a version 4 EDL (with --check: not every file is one).\n";

@@ -331,6 +331,102 @@ TEST(Cli, AnUnknownOptionIsQuotedAsANameIs)
     EXPECT_EQ(result.errors.find('\x1b'), std::string::npos) << testing::PrintToString(result.errors);
 }
 
+// A manual page as `man` shows it, each paragraph on one line; and what `man` warns of in it, as
+// lintian asks it to.
+std::pair<std::string, std::string> renderedManual(const std::string& page)
+{
+    const auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char part[4096];
+            for (std::size_t read; (read = std::fread(part, 1, sizeof part, pipe)) > 0;)
+                text.append(part, read);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    return {output("MANWIDTH=1000 man --nj --nh -E UTF-8 -l '" + page + "' 2>&1 | col -bx"),
+            output("LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z '" + page + "' 2>&1 > /dev/null")};
+}
+
+// The lines of a rendered manual page's section, without their indent; a line for each paragraph.
+std::vector<std::string> sectionLines(const std::string& manual, const std::string& heading)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(manual);
+    bool inSection = false;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line[0] != ' ') {
+            inSection = line == heading;
+        } else if (inSection && !line.empty()) {
+            lines.push_back(line.substr(line.find_first_not_of(' ')));
+        }
+    }
+    return lines;
+}
+
+std::string collapsed(const std::string& text)
+{
+    std::string single;
+    for (const char c : text) {
+        if (c != ' ' || (!single.empty() && single.back() != ' '))
+            single += c;
+    }
+    return single;
+}
+
+// The manual page tells the options, their descriptions and the exit statuses in the words of
+// --help, and the same synopsis as the usage line.
+TEST(Cli, TheManualPageTellsWhatHelpTells)
+{
+    TempFolder folder;
+    const std::string help = runCli({"--help"}, folder).output;
+    const auto [manual, warnings] = renderedManual(TARNIVO_CLI_MANUAL);
+    EXPECT_EQ(warnings, "");
+
+    std::vector<std::string> helpOptions, usage, statuses;
+    std::istringstream lines(help);
+    std::string exitStatus;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Usage: ", 0) == 0 || (!usage.empty() && usage.size() < 2))
+            usage.push_back(line.substr(line.find("tarnivo-cli")));
+        else if (line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0)
+            helpOptions.push_back(collapsed(line.substr(line.find('-'))));
+        else if (line.rfind("Exit status: ", 0) == 0 || !exitStatus.empty())
+            exitStatus += (exitStatus.empty() ? line.substr(13) : " " + line);
+    }
+    for (std::size_t start = 0; start < exitStatus.size();) {
+        const std::size_t end = std::min(exitStatus.find("; ", start), exitStatus.size());
+        statuses.push_back(exitStatus.substr(start, end - start));
+        start = end + 2;
+    }
+    statuses.back().pop_back(); // the full stop
+
+    std::vector<std::string> manualOptions;
+    const std::vector<std::string> options = sectionLines(manual, "OPTIONS");
+    for (std::size_t i = 0; i + 1 < options.size() && options[i][0] == '-'; i += 2)
+        manualOptions.push_back(options[i] + " " + options[i + 1]);
+    std::vector<std::string> manualStatuses;
+    for (const std::string& status : sectionLines(manual, "EXIT STATUS"))
+        manualStatuses.push_back(collapsed(status));
+
+    EXPECT_EQ(manualOptions, helpOptions);
+    EXPECT_EQ(manualStatuses, statuses);
+    EXPECT_EQ(sectionLines(manual, "SYNOPSIS"), usage);
+    EXPECT_NE(manual.find("Tarnivo 1.0.0.0"), std::string::npos) << "the version";
+}
+
+#ifdef TARNIVO_MANUAL
+// The window program reads nothing from its command line, and its page says so.
+TEST(Cli, TheWindowProgramsManualPageNamesNoOptions)
+{
+    const auto [manual, warnings] = renderedManual(TARNIVO_MANUAL);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(sectionLines(manual, "SYNOPSIS"), std::vector<std::string>{"tarnivo"});
+    EXPECT_NE(manual.find("Tarnivo 1.0.0.0"), std::string::npos) << "the version";
+}
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool addressSanitizer = true;
 #else
