@@ -50,7 +50,7 @@ WindowRun convertInWindow(const std::vector<fs::path>& files)
     if (!QTest::qWaitForWindowExposed(&form))
         throw std::runtime_error("the window was not shown");
     for (const fs::path& file : files)
-        form.AddFile(QString::fromStdString(file.string()));
+        form.AddFile(file);
 
     WindowRun measured;
     QElapsedTimer clock;

@@ -78,7 +78,7 @@ std::string FileList::outcomeText(std::size_t row) const
 
 std::string FileList::tipText(std::size_t row) const
 {
-    std::string tip = pathText(entry(row));
+    std::string tip = shownName(entry(row));
     if (mark(row))
         tip += '\n' + outcomeText(row);
     return tip;

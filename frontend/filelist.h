@@ -47,7 +47,8 @@ public:
     // The row's outcome in the user's words, as a tooltip shows it beneath the path and as the row
     // tells assistive technology; empty for an unmarked row.
     std::string outcomeText(std::size_t row) const;
-    // A row's tooltip: its full path, and the outcome beneath it.
+    // A row's tooltip: its full path (quoted when it is not text, as shownName quotes it), and the
+    // outcome beneath it.
     std::string tipText(std::size_t row) const;
 
 private:

@@ -12,11 +12,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -33,14 +33,23 @@ QString text(std::string_view bytes)
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// A listed name as the file system's own path: the bytes the name stands for on POSIX systems.
-std::filesystem::path filePath(const QString& fileName)
+// A local file's path as the file system's own bytes, which need not be UTF-8: the address holds
+// them percent-encoded, while its text form would put a replacement character in their place.
+std::filesystem::path localPath(const QUrl& url)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::filesystem::path(bytes.toStdString());
+}
+
+// The Menu key, which the window system makes a menu event of, and Shift+F10, as on other desktops.
+bool asksForMenuFromKeyboard(const QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
 }
 
 bool holdsLocalFiles(const QMimeData* data)
@@ -108,8 +117,13 @@ void TForm1::FormCreate()
     setCurrentRow(0);
     progress_ = new ProgressWindow(run_, this);
 
-    // The grid's client area also narrows when its scroll bar appears.
+    // The grid's client area also narrows when its scroll bar appears. The list's menu comes from
+    // the mouse over the viewport and from the keyboard over the grid.
     ui->StringGrid1->viewport()->installEventFilter(this);
+    ui->StringGrid1->installEventFilter(this);
+    ui->rowOutcome->setMinimumHeight(ui->rowOutcome->fontMetrics().height());
+    connect(ui->StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { reportErrors([this] { showRowOutcome(); }); });
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -124,6 +138,7 @@ void TForm1::FormCreate()
 void TForm1::FormResize()
 {
     ui->StringGrid1->setColumnWidth(0, ui->StringGrid1->viewport()->width() - 1);
+    showRowOutcome();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -134,22 +149,55 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->StringGrid1->viewport() && event->type() == QEvent::Resize)
+    QAbstractItemView* grid = ui->StringGrid1;
+    if (watched == grid->viewport() && event->type() == QEvent::Resize)
         reportErrors([this] { FormResize(); });
+    if (watched == grid->viewport() && event->type() == QEvent::ContextMenu) {
+        const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+        reportErrors([&] { showListMenu(position, grid->indexAt(position).isValid()); });
+        return true;
+    }
+    if (watched == grid && asksForMenuFromKeyboard(event)) {
+        reportErrors([&] { showListMenu(grid->visualRect(grid->currentIndex()).bottomLeft(), true); });
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::AddFile(const QString& fileName)
+void TForm1::showListMenu(QPoint position, bool overRow)
 {
-    addFiles({fileName});
+    const bool listed = !files_.empty() && !files_.running();
+    ui->actionRemove->setEnabled(listed && overRow);
+    ui->actionRemoveAll->setEnabled(listed);
+    QMenu::exec(ui->StringGrid1->actions(), ui->StringGrid1->viewport()->mapToGlobal(position), nullptr, this);
+    enableCommands(!files_.running());
 }
 
-void TForm1::addFiles(const QStringList& fileNames)
+void TForm1::enableCommands(bool enabled)
 {
-    std::vector<std::filesystem::path> files;
-    files.reserve(static_cast<std::size_t>(fileNames.size()));
-    for (const QString& name : fileNames)
-        files.push_back(filePath(name));
+    for (QWidget* command : {ui->Button1, ui->Button2, ui->Button3})
+        command->setEnabled(enabled);
+    for (QAction* command : {ui->actionRemove, ui->actionRemoveAll})
+        command->setEnabled(enabled);
+}
+
+// The current row's outcome, in full where it fits and cut short at its end where it does not.
+void TForm1::showRowOutcome()
+{
+    QLabel* line = ui->rowOutcome;
+    const QString outcome = text(files_.outcomeText(static_cast<std::size_t>(ui->StringGrid1->currentIndex().row())));
+    const QString shown = line->fontMetrics().elidedText(outcome, Qt::ElideRight, line->width());
+    line->setText(shown);
+    line->setToolTip(shown == outcome ? QString() : outcome);
+}
+
+void TForm1::AddFile(const std::filesystem::path& file)
+{
+    addFiles({file});
+}
+
+void TForm1::addFiles(const std::vector<std::filesystem::path>& files)
+{
     if (files_.add(files) == 0)
         return;
     model_->listChanged();
@@ -161,9 +209,9 @@ void TForm1::Button1Click()
     reportErrors([this] {
         if (files_.running() || OpenDialog1->exec() != QDialog::Accepted)
             return;
-        QStringList chosen;
-        for (const QString& file : OpenDialog1->selectedFiles())
-            chosen << QDir::toNativeSeparators(file);
+        std::vector<std::filesystem::path> chosen;
+        for (const QUrl& file : OpenDialog1->selectedUrls())
+            chosen.push_back(localPath(file));
         addFiles(chosen);
     });
 }
@@ -200,6 +248,8 @@ void TForm1::Button3Click()
         if (files.empty())
             return;
         model_->marksChanged(0, files.size() - 1);
+        showRowOutcome();
+        enableCommands(false);
         run_.start(std::move(files));
         progress_->follow();
     });
@@ -209,13 +259,15 @@ void TForm1::RunEnded(std::exception_ptr error)
 {
     progress_->stopFollowing();
     files_.endRun();
+    enableCommands(true);
     if (error)
         reportErrors([&] { std::rethrow_exception(error); });
     if (closeWhenRunEnds_)
         close();
 }
 
-// Closing ends a run as Cancel does; the window closes once the run has ended.
+// Closing ends a run as Cancel does; the window closes once the run has ended. The progress window
+// is not modal, so that the window system's close request reaches this window during a run.
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (!run_.running()) {
@@ -249,10 +301,11 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QList<QUrl>& urls)
 {
-    QStringList dropped;
+    std::vector<std::filesystem::path> dropped;
+    dropped.reserve(static_cast<std::size_t>(urls.size()));
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            dropped << QDir::toNativeSeparators(url.toLocalFile());
+            dropped.push_back(localPath(url));
     }
     addFiles(dropped);
 }
@@ -297,6 +350,7 @@ void TForm1::FilesFinished(std::span<const FinishedFile> finished)
     for (const FinishedFile& file : finished)
         files_.finish(file.index, file.outcome);
     model_->marksChanged(finished.front().index, finished.back().index);
+    showRowOutcome();
 }
 
 } // namespace tarnivo

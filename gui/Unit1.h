@@ -20,9 +20,10 @@ namespace tarnivo {
 class FileListModel;
 class ProgressWindow;
 
-// The main window: the list of files to convert, shown in its grid, and the commands to add,
-// remove and convert them. A run goes on beside the window, which marks each row with what
-// became of its file; the list cannot change until the run has ended.
+// The main window: the list of files to convert, shown in its grid with the current row's outcome
+// beneath it, and the commands to add, remove and convert them. A run goes on beside the window,
+// which marks each row with what became of its file; the list cannot change until the run has
+// ended.
 class TForm1 : public QWidget, private RunWindow {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     ~TForm1() override;
 
     // Adds a file at the end of the list, unless the same file is listed already.
-    void AddFile(const QString& fileName);
+    void AddFile(const std::filesystem::path& file);
 
     // The window that About... shows.
     void setAboutWindow(QDialog* aboutWindow);
@@ -56,8 +57,14 @@ private:
     void FormResize();
     void WMDropFiles(const QList<QUrl>& urls);
     // Adds files and shows the list once, however many they are.
-    void addFiles(const QStringList& fileNames);
+    void addFiles(const std::vector<std::filesystem::path>& files);
     void setCurrentRow(std::size_t row);
+    // The list's menu at `position` in the grid's viewport; Remove acts on the current row, so it is
+    // offered only over a row or from the keyboard.
+    void showListMenu(QPoint position, bool overRow);
+    void showRowOutcome();
+    // What cannot be done while a run goes on is not offered.
+    void enableCommands(bool enabled);
 
     ConversionResult AskSkipFile(const std::filesystem::path& file) override;
     void ShowConversionDone(const RunCounts& counts) override;

@@ -5,7 +5,6 @@
 #include "ui_Unit2.h"
 
 #include <QDesktopServices>
-#include <QMouseEvent>
 #include <QUrl>
 
 namespace tarnivo {
@@ -54,7 +53,12 @@ void TForm2::FormCreate()
     for (QWidget* watched : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->LabelWWW),
                              static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->Label4)})
         watched->installEventFilter(this);
+    connect(ui->LabelWWW, &LinkLabel::activated, this, [this] { reportErrors([this] { LabelWWWClick(); }); });
+    connect(ui->Label3, &LinkLabel::activated, this, [this] { reportErrors([this] { Label3Click(); }); });
+    connect(ui->Label4, &LinkLabel::activated, this, [this] { reportErrors([this] { Label4Click(); }); });
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    // OK has the focus when the window opens; Tab goes on to the links.
+    ui->Button1->setFocus();
     // Unmoved, a dialog without a parent is shown at the centre of the screen.
 }
 
@@ -71,19 +75,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             else if (watched == ui->Panel1)
                 Panel1MouseMove();
         });
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (label && mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
-            reportErrors([&] {
-                if (label == ui->LabelWWW)
-                    LabelWWWClick();
-                else if (label == ui->Label3)
-                    Label3Click();
-                else
-                    Label4Click();
-            });
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

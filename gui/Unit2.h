@@ -11,8 +11,9 @@ class TForm2;
 namespace tarnivo {
 
 // The about window: the product's title, the maker's copyright line and contact links, and a
-// note on what the converter is for. A link label is underlined while the mouse is over it, until
-// the mouse next moves over the bare panel.
+// note on what the converter is for. A link is followed with a click, or with Enter or Space once
+// Tab has reached it; it is underlined while the mouse is over it, until the mouse next moves over
+// the bare panel.
 class TForm2 : public QDialog {
     Q_OBJECT
 

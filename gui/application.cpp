@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "focusstyle.h"
 #include "product.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ void setUpApplication(QApplication& application)
     QIcon icon(QStringLiteral(":/icons/tarnivo-32.png"));
     icon.addFile(QStringLiteral(":/icons/tarnivo-256.png"));
     application.setWindowIcon(icon);
+    QApplication::setStyle(new FocusStyle);
 }
 
 } // namespace tarnivo

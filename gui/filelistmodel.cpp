@@ -1,6 +1,7 @@
 #include "filelistmodel.h"
 
-#include <QFile>
+#include "pathtext.h"
+
 #include <QStyle>
 #include <QTextDocument>
 
@@ -13,13 +14,11 @@ QString text(const std::string& bytes)
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A name that is not text (bytes that are not UTF-8, control characters) shown quoted, as every
+// message shows it.
 QString fileText(const std::filesystem::path& file)
 {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(file.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(file.native()));
-#endif
+    return QString::fromStdString(shownName(file));
 }
 
 // A tooltip shows a text that looks like markup as markup, and a path may look so ("take <b>.txt").
@@ -76,6 +75,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return text(list_.outcomeText(row));
     }
     return {};
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("File");
+    return QAbstractListModel::headerData(section, orientation, role);
 }
 
 void FileListModel::listChanged()

@@ -13,14 +13,16 @@ class QStyle;
 namespace tarnivo {
 
 // The file list as the main window's grid shows it, read from the list itself: a row per entry, or
-// the empty list's one empty row; each with its full path, the mark of its last outcome, a tooltip
-// with the outcome beneath the path, and the outcome as what the row tells assistive technology.
+// the empty list's one empty row; each with its full path (quoted when it is not text), the mark of
+// its last outcome, a tooltip with the outcome beneath the path, and the outcome as what the row
+// tells assistive technology. Its one column is named for assistive technology alone.
 class FileListModel : public QAbstractListModel {
 public:
     FileListModel(const FileList& list, const QStyle* style, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Rows came or went: the view hears of as many rows more or fewer at the end, and shows every
     // row anew, marks included; so the current row keeps its index.

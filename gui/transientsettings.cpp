@@ -7,6 +7,9 @@ namespace tarnivo {
 
 namespace {
 
+// Beneath a device, which no one, not even the superuser, can make a folder in.
+const char* const NoFolder = "/dev/null/settings";
+
 QString userSettingsFolder()
 {
     return QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()).absolutePath();
@@ -16,15 +19,12 @@ QString userSettingsFolder()
 
 TransientSettings::TransientSettings() : usualFolder_(userSettingsFolder())
 {
-    // Without a folder of its own, an empty path would put the settings at the root.
-    if (folder_.isValid())
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(NoFolder));
 }
 
 TransientSettings::~TransientSettings()
 {
-    if (folder_.isValid())
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, usualFolder_);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, usualFolder_);
 }
 
 } // namespace tarnivo

@@ -93,7 +93,7 @@ TEST_P(FileListRules, HoldTheEntriesInOrderOnceAndMarkThem)
         marks.push_back(mark);
         EXPECT_EQ(list.mark(row).has_value(), !mark.empty()) << "row " << row;
         // The tooltip: the full path, and the outcome beneath it.
-        EXPECT_EQ(list.tipText(row), pathText(list.entry(row)) + (mark.empty() ? "" : "\n" + mark)) << "row " << row;
+        EXPECT_EQ(list.tipText(row), shownName(list.entry(row)) + (mark.empty() ? "" : "\n" + mark)) << "row " << row;
     }
     EXPECT_EQ(marks, rules.marks.empty() ? std::vector<std::string>(list.rowCount()) : rules.marks);
 }
@@ -165,6 +165,23 @@ const ListCase ListCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FileList, FileListRules, testing::ValuesIn(ListCases), ByName());
+
+#ifndef _WIN32
+// A name of bytes that are not UTF-8, as files copied from older Windows systems have, is listed
+// as those bytes and shown quoted as every message quotes it; so is a line break in a name.
+TEST(FileList, ATooltipQuotesANameThatIsNotText)
+{
+    FileList list;
+    const std::vector<std::filesystem::path> names{"/edits/caf\xE9.txt", "/edits/two\nlines.txt"};
+    list.add(names);
+    list.startRun();
+    list.finish(0, {FileOutcome::Kind::Converted});
+    list.endRun();
+    EXPECT_EQ(list.entry(0).native(), "/edits/caf\xE9.txt");
+    EXPECT_EQ(list.tipText(0), "'/edits/caf'$'\\351''.txt'\nConverted");
+    EXPECT_EQ(list.tipText(1), "'/edits/two'$'\\n''lines.txt'");
+}
+#endif
 
 } // namespace
 } // namespace tarnivo::test

@@ -3,6 +3,7 @@
 #include "modalanswerer.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -74,6 +75,45 @@ private slots:
         QCOMPARE(label("LabelWWW")->text(), QString("WWW: www.example.org/tarnivo"));
         QCOMPARE(label("Label3")->text(), QString("EMail: tarnivo@example.org"));
         QCOMPARE(label("Label4")->text(), QString("ICQ: 123456789"));
+        QVERIFY(about->isVisible());
+    }
+
+    // From OK, Tab reaches each link in turn, and Enter or Space follows it as a click does, without
+    // pressing OK; to assistive technology each is a link that it can press.
+    void linksAreReachedWithTabAndFollowedWithEnterOrSpace()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("http", &catcher, "open");
+        QDesktopServices::setUrlHandler("mailto", &catcher, "open");
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        const auto focused = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("none");
+        };
+        QStringList reached{focused()};
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+            QTest::keyClick(about->windowHandle(), Qt::Key_Tab);
+            reached << focused();
+            QTest::keyClick(about->windowHandle(), key);
+        }
+        QTest::keyClick(about->windowHandle(), Qt::Key_Tab);
+        reached << focused();
+        QList<QAccessible::Role> roles;
+        for (const char* name : {"LabelWWW", "Label3", "Label4"}) {
+            QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label(name));
+            roles << link->role();
+            QCOMPARE(link->text(QAccessible::Name), label(name)->text());
+            QVERIFY(link->state().focusable);
+            if (QAccessibleActionInterface* actions = link->actionInterface())
+                actions->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("mailto");
+
+        QCOMPARE(reached, (QStringList{"Button1", "LabelWWW", "Label3", "Label4", "Button1"}));
+        const QList<QUrl> targets{QUrl("http://www.example.org/tarnivo"), QUrl("mailto:tarnivo@example.org"),
+                                  QUrl("http://icq.example.com/public/panels/respondpanel/links/message.html?123456789")};
+        QCOMPARE(catcher.opened, targets + targets);
+        QCOMPARE(roles, QList<QAccessible::Role>(3, QAccessible::Link));
         QVERIFY(about->isVisible());
     }
 

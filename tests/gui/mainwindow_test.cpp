@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tarnivo;
@@ -115,7 +118,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        setUpApplication(*qApp);
+    }
 
     void init()
     {
@@ -135,8 +142,8 @@ private slots:
         form->AddFile("/edits/One.txt");
         QCOMPARE(entriesOf(grid), QStringList{"/edits/One.txt"});
         // Letter case makes another name here; a link names the file it leads to.
-        for (const QString& name : {QString("/edits/two.txt"), QString("/edits/one.txt"), QString("/edits/two.txt"),
-                                    local(file), local(link)})
+        for (const std::filesystem::path& name : std::vector<std::filesystem::path>{
+                 "/edits/two.txt", "/edits/one.txt", "/edits/two.txt", file, link})
             form->AddFile(name);
         QCOMPARE(entriesOf(grid), (QStringList{"/edits/One.txt", "/edits/two.txt", "/edits/one.txt", local(file)}));
         QCOMPARE(marksOf(grid), QStringList(4, QString()));
@@ -148,7 +155,7 @@ private slots:
         TempFolder folder;
         for (const char* name : {"c.txt", "a.txt", "b.txt"})
             folder.file(name, "x");
-        form->AddFile(local(folder.path() / "a.txt"));
+        form->AddFile(folder.path() / "a.txt");
         ModalAnswerer answerer({[&](QWidget* modal) {
                                     auto* dialog = qobject_cast<QFileDialog*>(modal);
                                     QVERIFY(dialog);
@@ -181,6 +188,27 @@ private slots:
         QCOMPARE(entriesOf(grid), (QStringList{local(first), local(second), local(folder.path())}));
     }
 
+    // A name of bytes that are not UTF-8, as a file manager drops it (percent-encoded), is listed as
+    // those bytes, shown quoted as every message quotes it, and converted.
+    void aDroppedNameThatIsNotTextIsKeptByteForByte()
+    {
+        TempFolder folder;
+        const auto latin1 = folder.file("caf\xE9.txt", edl4(Rows));
+        QMimeData data;
+        const QByteArray address = "file://" + QByteArray::fromStdString(latin1.native()).toPercentEncoding("/");
+        data.setData("text/uri-list", address + "\r\n");
+        QVERIFY(dragOver(data));
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        QCOMPARE(entriesOf(grid), QStringList{"'" + local(folder.path()) + "/caf'$'\\351''.txt'"});
+
+        ModalAnswerer answerer({pressButton(QMessageBox::Ok)});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen, QStringList{"Status|Conversion done|1 converted"});
+        QCOMPARE(marksOf(grid), QStringList{"Converted"});
+        QCOMPARE(readBytes(latin1), edl5(Rows));
+    }
+
     void droppedWebAddressesAreIgnored()
     {
         QVERIFY(!drop({QUrl("https://www.example.org/edit.txt")}));
@@ -207,7 +235,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, currentRow);
         for (const QString& entry : entries)
-            form->AddFile(entry);
+            form->AddFile(entry.toStdString());
         setCurrentRow(grid, currentRow);
         QTest::mouseClick(button("Button2"), Qt::LeftButton);
         QTEST(entriesOf(grid), "remaining");
@@ -215,12 +243,12 @@ private slots:
 
         // A removed entry may be added again.
         if (!entries.isEmpty()) {
-            form->AddFile(entries[currentRow]);
+            form->AddFile(entries[currentRow].toStdString());
             QVERIFY(entriesOf(grid).contains(entries[currentRow]));
         }
     }
 
-    void deleteRemovesTheCurrentEntryAndTheMenuRemovesAll()
+    void deleteRemovesTheCurrentEntry()
     {
         for (const char* entry : {"a", "b", "c"})
             form->AddFile(entry);
@@ -231,13 +259,116 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(entriesOf(grid), (QStringList{"a", "c"}));
         QCOMPARE(currentRowOf(grid), 1);
+    }
 
-        QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(grid->actions(), (QList<QAction*>{action("actionRemove"), action("actionRemoveAll")}));
+    void listMenu_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("right-click on a row, which it acts on")
+            << "right-click on c" << QStringList{"Remove", "Remove all"} << QStringList{"a", "b"};
+        QTest::newRow("right-click below the rows")
+            << "right-click below" << QStringList{"Remove (not enabled)", "Remove all"} << QStringList{"a", "b", "c"};
+        QTest::newRow("the Menu key") << "Menu" << QStringList{"Remove", "Remove all"} << QStringList{"a", "c"};
+        QTest::newRow("Shift+F10") << "Shift+F10" << QStringList{"Remove", "Remove all"} << QStringList{"a", "c"};
+    }
+
+    // The list's menu, from the mouse or the keyboard, offers to remove only a row it shows; Remove
+    // is chosen in it where it is offered, and Remove all is always there.
+    void listMenu()
+    {
+        QFETCH(QString, opening);
+        for (const char* entry : {"a", "b", "c"})
+            form->AddFile(entry);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        grid->setFocus();
+        setCurrentRow(grid, 1);
+        QStringList offered;
+        bool removeAllOffered = false;
+        QTimer inMenu;
+        connect(&inMenu, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !offered.isEmpty())
+                return;
+            for (QAction* item : menu->actions())
+                offered << item->text().remove('&') + (item->isEnabled() ? "" : " (not enabled)");
+            removeAllOffered = menu->actions().contains(action("actionRemoveAll"));
+            QAction* remove = menu->actions().value(0);
+            if (remove && remove->isEnabled())
+                menu->setActiveAction(remove);
+            QTest::keyClick(menu, remove && remove->isEnabled() ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        inMenu.start(10);
+        QWindow* window = form->windowHandle();
+        const QPoint onRow = grid->visualRect(grid->model()->index(2, 0)).center();
+        if (opening == "right-click on c")
+            QTest::mouseClick(window, Qt::RightButton, {}, grid->viewport()->mapTo(form.get(), onRow));
+        else if (opening == "right-click below")
+            QTest::mouseClick(window, Qt::RightButton, {},
+                              grid->viewport()->mapTo(form.get(), QPoint(5, grid->viewport()->height() - 5)));
+        else if (opening == "Menu") {
+            // As the window system turns the key into a menu event for the window's focus.
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(grid, &menuKey);
+        } else
+            QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(!offered.isEmpty());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTEST(offered, "offered");
+        QTEST(entriesOf(grid), "remaining");
+        QVERIFY(removeAllOffered);
+        // The Delete key is not left without its command.
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(entriesOf(grid).size(), offered[0] == "Remove" ? 1 : 2);
+    }
+
+    void theMenuRemovesAll()
+    {
+        for (const char* entry : {"a", "b", "c"})
+            form->AddFile(entry);
         action("actionRemoveAll")->trigger();
         QCOMPARE(entriesOf(grid), QStringList{""});
         form->AddFile("a");
         QCOMPARE(entriesOf(grid), QStringList{"a"});
+    }
+
+    void theKeyboardFocusShows_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("Convert, the default button") << "Button3" << "Button1";
+        QTest::newRow("Add") << "Button1" << "Button2";
+        QTest::newRow("the list") << "StringGrid1" << "Button1";
+    }
+
+    // A widget drawn with the focus differs from itself without it in pixels that stand out: more
+    // than a shade of a frame, and on Convert more than its default frame.
+    void theKeyboardFocusShows()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, other);
+        form->AddFile("/edits/a.txt");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* widget = form->findChild<QWidget*>(focused);
+        widget->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(widget->hasFocus());
+        const QImage withFocus = widget->grab().toImage();
+        form->findChild<QWidget*>(other)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!widget->hasFocus());
+        const QImage withoutFocus = widget->grab().toImage();
+
+        int standingOut = 0;
+        for (int y = 0; y < withFocus.height(); ++y) {
+            for (int x = 0; x < withFocus.width(); ++x) {
+                const QColor a = withFocus.pixelColor(x, y), b = withoutFocus.pixelColor(x, y);
+                standingOut += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                   std::abs(a.blue() - b.blue()) >= 150;
+            }
+        }
+        QVERIFY2(standingOut >= 40, qPrintable(QString::number(standingOut) + " pixels stand out"));
     }
 
     void theColumnEndsOnePixelInsideTheGrid()
@@ -250,7 +381,7 @@ private slots:
         }
         const int wide = grid->viewport()->width();
         for (int i = 0; i < 40; ++i)
-            form->AddFile(QString("/edits/%1.txt").arg(i));
+            form->AddFile("/edits/" + std::to_string(i) + ".txt");
         QTRY_VERIFY(grid->viewport()->width() < wide); // the scroll bar took its place
         QTRY_COMPARE(grid->columnWidth(0), grid->viewport()->width() - 1);
     }
@@ -275,7 +406,7 @@ private slots:
         const auto first = folder.file("1.txt", edl4(Rows)), second = folder.file("2 <b>notes.txt", "notes\r\n"),
                    third = folder.file("3.txt", edl4(Rows));
         for (const auto& file : {first, second, third})
-            form->AddFile(local(file));
+            form->AddFile(file);
 
         ModalAnswerer answerer({answer, pressButton(QMessageBox::Ok)});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
@@ -298,7 +429,7 @@ private slots:
     void conversionDoneFollowsALastSkippedFileInABoxWideEnoughForItsCaption()
     {
         TempFolder folder;
-        form->AddFile(local(folder.file("notes.txt", "notes")));
+        form->AddFile(folder.file("notes.txt", "notes"));
         int width = 0;
         ModalAnswerer answerer({pressButton(QMessageBox::Yes), [&](QWidget* modal) {
                                     width = modal->width();
@@ -317,7 +448,7 @@ private slots:
         const auto edl = folder.file("a.txt", edl4(Rows)), notes = folder.file("notes.txt", "notes"),
                    later = folder.file("b.txt", edl4(Rows));
         for (const auto& file : {edl, notes, later})
-            form->AddFile(local(file));
+            form->AddFile(file);
         {
             ModalAnswerer firstRun({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
             QTest::mouseClick(button("Button3"), Qt::LeftButton);
@@ -350,12 +481,12 @@ private slots:
         TempFolder folder;
         const auto notes = folder.file("notes.txt", "notes"), edl = folder.file("a.txt", edl4(Rows)),
                    extra = folder.file("extra.txt", edl4(Rows));
-        form->AddFile(local(notes));
-        form->AddFile(local(edl));
+        form->AddFile(notes);
+        form->AddFile(edl);
         QStringList entriesWhileAsked;
         bool dropTaken = true;
         ModalAnswerer answerer({[&](QWidget* modal) {
-                                    form->AddFile(local(extra));
+                                    form->AddFile(extra);
                                     dropTaken = drop({QUrl::fromLocalFile(local(extra))});
                                     setCurrentRow(grid, 0);
                                     for (const char* name : {"Button1", "Button2", "Button3"})
@@ -390,7 +521,7 @@ private slots:
         while (content.size() < (64 << 20))
             content += std::string(254, '7') + "\r\n";
         const auto large = folder.file("large.txt", content);
-        form->AddFile(local(large));
+        form->AddFile(large);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         ModalAnswerer answerer({});
@@ -408,12 +539,50 @@ private slots:
         QCOMPARE(answerer.seen, QStringList{}); // no closing message
     }
 
+    // What became of each file can be read from the keyboard: the line beneath the list tells the
+    // current row's outcome, cut short where it does not fit, with the whole of it in its tooltip.
+    void theCurrentRowsOutcomeIsToldBeneathTheList()
+    {
+        TempFolder folder;
+        const auto edl = folder.file("a.txt", edl4(Rows)), notes = folder.file("notes.txt", "notes");
+        const auto missing = folder.path() / (std::string(200, 'x') + ".txt");
+        for (const auto& file : {edl, notes, missing})
+            form->AddFile(file);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* outcome = form->findChild<QLabel*>("rowOutcome");
+        ModalAnswerer answerer({pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen.size(), 2);
+        QTRY_VERIFY(takesDrops());
+
+        grid->setFocus();
+        setCurrentRow(grid, 0);
+        QStringList told{outcome->text()};
+        for (int row = 1; row < 3; ++row) {
+            QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+            told << outcome->text();
+        }
+        const QString failure = "Cannot open file " + local(missing) + ": No such file or directory";
+        QCOMPARE(told.mid(0, 2), (QStringList{"Converted", "Skipped: not a version 4 EDL"}));
+        QVERIFY2(told[2].endsWith(QChar(0x2026)) && failure.startsWith(told[2].chopped(1)), qPrintable(told[2]));
+        QVERIFY(outcome->fontMetrics().horizontalAdvance(told[2]) <= outcome->width());
+        QCOMPARE(outcome->toolTip(), failure);
+
+        form->AddFile("/edits/added.txt");
+        QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+        QCOMPARE(outcome->text(), QString());
+        QTest::keyClick(form->windowHandle(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(outcome->text(), QString("Converted"));
+        QCOMPARE(outcome->toolTip(), QString());
+    }
+
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
     {
         TempFolder folder;
         const auto missing = folder.path() / "gone <i>take.txt";
-        form->AddFile(local(missing));
-        form->AddFile(local(folder.file("later.txt", edl4(Rows))));
+        form->AddFile(missing);
+        form->AddFile(folder.file("later.txt", edl4(Rows)));
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         ModalAnswerer answerer({[&icon](QWidget* modal) {
             icon = qobject_cast<QMessageBox*>(modal)->icon();
@@ -438,19 +607,21 @@ private slots:
         QCOMPARE(answerer.seen, QStringList{});
     }
 
-    // The file dialog saves its state whenever it is destroyed; none of it may outlast the program.
+    // The file dialog saves its state whenever it is destroyed; none of it may outlast the program,
+    // nor be written anywhere that a program ended by a signal would leave behind.
     void theWindowKeepsNothingForTheNextStart()
     {
         const QString usual = QSettings(QSettings::UserScope, "QtProject").fileName();
         QFile::remove(usual);
-        QString transient;
         {
             const TransientSettings settings;
-            transient = QSettings(QSettings::UserScope, "QtProject").fileName();
+            QSettings during(QSettings::UserScope, "QtProject");
+            form->findChild<QFileDialog*>()->setDirectory(QDir::tempPath());
             form.reset();
-            QVERIFY(QFile::exists(transient));
+            during.sync();
+            QCOMPARE(during.status(), QSettings::AccessError);
+            QVERIFY(!QFileInfo::exists(QFileInfo(during.fileName()).absolutePath()));
         }
-        QVERIFY(!QFile::exists(transient));
         QVERIFY(!QFile::exists(usual));
         // Afterwards Qt's settings are where they were.
         TForm1().show();
