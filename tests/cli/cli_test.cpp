@@ -1,4 +1,6 @@
 // tarnivo-cli as scripts see it: exit status, standard output and standard error.
+#include "keptcopyindex.h"
+#include "platformfile.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,26 @@ TEST(Cli, NamesOfOneFileAreOneFile)
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(readBytes(first), Version5);
     EXPECT_EQ(readBytes(second), Version5);
+}
+
+// A file whose earlier rewrite in place was cut short, its original still in a kept copy: the run
+// ends there, naming the copy, and the file is left alone.
+TEST(Cli, AnUnfinishedRewriteIsToldOf)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edl = folder.file("a.txt", Version4), left = folder.file("b.txt", Version4);
+    fs::create_directories(kept.folder());
+    const fs::path copy = kept.folder() / keptCopyName(left, InputFile(left).lastingIdentity(), 0, 1);
+    writeBytes(copy, Version4);
+
+    const Result result = runCli({"a.txt", "b.txt"}, folder);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "An earlier rewrite of file b.txt did not finish.\nIts original content is kept in " +
+                                 copy.string() + "\n");
+    EXPECT_EQ(readBytes(edl), Version5);
+    EXPECT_EQ(readBytes(left), Version4);
 }
 
 TEST(Cli, CheckTellsEachFileAndWritesNothing)

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "application.h"
+#include "keptcopyindex.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "transientsettings.h"
@@ -597,6 +598,24 @@ private slots:
 
         QTest::mouseClick(button("Button2"), Qt::LeftButton);
         QCOMPARE(entriesOf(grid), QStringList{local(folder.path() / "later.txt")});
+    }
+
+    // A file whose earlier rewrite in place was cut short, its original still in a kept copy, is
+    // told of, with the copy, and left alone.
+    void anUnfinishedRewriteIsToldOfAndItsFileLeftAlone()
+    {
+        TempFolder folder;
+        KeptCopiesHome kept;
+        const auto file = folder.file("edit.txt", edl4(Rows));
+        std::filesystem::create_directories(kept.folder());
+        const auto copy = kept.folder() / tarnivo::keptCopyName(file, tarnivo::InputFile(file).lastingIdentity(), 0, 1);
+        writeBytes(copy, edl4(Rows));
+        form->AddFile(local(file));
+        ModalAnswerer answerer({pressButton(QMessageBox::Ok)});
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen, QStringList{"MOLTREX(R) Tarnivo|An earlier rewrite of file " + local(file) +
+                                                " did not finish.|Its original content is kept in " + local(copy)});
+        QCOMPARE(readBytes(file), edl4(Rows));
     }
 
     void anEmptyListConvertsNothing()
