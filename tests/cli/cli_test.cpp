@@ -191,7 +191,7 @@ TEST(Cli, AnUnfinishedRewriteIsToldOf)
     const Result result = runCli({"a.txt", "b.txt"}, folder);
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errors, "An earlier rewrite of file b.txt did not finish.\nIts original content is kept in " +
+    EXPECT_EQ(result.errors, "tarnivo-cli: An earlier rewrite of file b.txt did not finish.\nIts original content is kept in " +
                                  copy.string() + "\n");
     EXPECT_EQ(readBytes(edl), Version5);
     EXPECT_EQ(readBytes(left), Version4);

@@ -610,7 +610,7 @@ private slots:
         std::filesystem::create_directories(kept.folder());
         const auto copy = kept.folder() / tarnivo::keptCopyName(file, tarnivo::InputFile(file).lastingIdentity(), 0, 1);
         writeBytes(copy, edl4(Rows));
-        form->AddFile(local(file));
+        form->AddFile(file);
         ModalAnswerer answerer({pressButton(QMessageBox::Ok)});
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
         QTRY_COMPARE(answerer.seen, QStringList{"MOLTREX(R) Tarnivo|An earlier rewrite of file " + local(file) +
