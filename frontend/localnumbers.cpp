@@ -6,6 +6,8 @@
 #include <windows.h>
 #else
 #include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
 #endif
 
@@ -55,6 +57,27 @@ DigitGrouping userDigitGrouping()
 
 #else
 
+namespace {
+
+// The windows show UTF-8, while a locale gives its separator in the character set of its numbers
+// ("\xA0" for a no-break space in ISO-8859-1); one that cannot be converted is left out.
+std::string utf8(const std::string& text, locale_t locale)
+{
+    const iconv_t converter = ::iconv_open("UTF-8", ::nl_langinfo_l(_NL_NUMERIC_CODESET, locale));
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string input = text;
+    char out[64]{};
+    char* in = input.data();
+    char* next = out;
+    std::size_t inLeft = input.size(), outLeft = sizeof out;
+    const bool converted = ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1);
+    ::iconv_close(converter);
+    return converted ? std::string(out, next) : std::string();
+}
+
+} // namespace
+
 DigitGrouping userDigitGrouping()
 {
     // Read from the environment each time, whatever setlocale() has made of it in this process.
@@ -63,7 +86,7 @@ DigitGrouping userDigitGrouping()
         return {}; // a locale that is not installed: the C locale's
     const locale_t previous = ::uselocale(user);
     const std::lconv* numbers = std::localeconv();
-    DigitGrouping grouping{numbers->thousands_sep, numbers->grouping};
+    DigitGrouping grouping{utf8(numbers->thousands_sep, user), numbers->grouping};
     ::uselocale(previous);
     ::freelocale(user);
     return grouping;

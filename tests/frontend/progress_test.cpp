@@ -163,6 +163,13 @@ TEST(ClosingMessage, FollowsTheUsersLocale)
         EXPECT_EQ(countsText({20000, 1}), "20.000 converted, 1 skipped");
         EXPECT_EQ(progressDisplay({1023, 20000, 0, 0, false}).heading, "Converting file 1.024 of 20.000");
     }
+    // A locale of another character set gives its no-break space as one byte, which is shown as text.
+    const std::string french = (locales.path() / "fr_FR.ISO-8859-1").string();
+    ASSERT_EQ(std::system(("localedef -i fr_FR -f ISO-8859-1 '" + french + "' 2>/dev/null").c_str()), 0);
+    {
+        const ScopedVariable locale("LC_ALL", "fr_FR.ISO-8859-1");
+        EXPECT_EQ(countsText({1234567, 1}), "1\u00A0234\u00A0567 converted, 1 skipped");
+    }
     const ScopedVariable locale("LC_ALL", "C");
     EXPECT_EQ(countsText({20000, 1}), "20000 converted, 1 skipped");
     const ScopedVariable missing("LC_ALL", "xx_XX.UTF-8");
