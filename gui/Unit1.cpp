@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTreeView>
 
 #include <algorithm>
@@ -52,10 +53,19 @@ bool asksForMenuFromKeyboard(const QEvent* event)
     return key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
 }
 
+// A file of this machine: an address on another host names another machine's file, which the
+// same path here is not.
+bool isThisMachinesFile(const QUrl& url)
+{
+    const QString host = url.host();
+    return url.isLocalFile() &&
+           (host.isEmpty() || host == QLatin1String("localhost") || host == QSysInfo::machineHostName());
+}
+
 bool holdsLocalFiles(const QMimeData* data)
 {
     const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return std::any_of(urls.begin(), urls.end(), isThisMachinesFile);
 }
 
 // A message box sizes itself to its text alone, so a short text leaves too little room for a
@@ -175,20 +185,26 @@ void TForm1::showListMenu(QPoint position, bool overRow)
 
 void TForm1::enableCommands(bool enabled)
 {
+    // A button that loses its focus by being disabled hands it on along the tab chain, where Enter
+    // would later press another button; the list keeps it instead.
+    if (!enabled)
+        ui->StringGrid1->setFocus(Qt::OtherFocusReason);
     for (QWidget* command : {ui->Button1, ui->Button2, ui->Button3})
         command->setEnabled(enabled);
     for (QAction* command : {ui->actionRemove, ui->actionRemoveAll})
         command->setEnabled(enabled);
 }
 
-// The current row's outcome, in full where it fits and cut short at its end where it does not.
+// The current row's outcome, in full where it fits; where it does not, the path inside it is cut
+// short, and its beginning and its reason shown. Assistive technology hears it whole.
 void TForm1::showRowOutcome()
 {
     QLabel* line = ui->rowOutcome;
     const QString outcome = text(files_.outcomeText(static_cast<std::size_t>(ui->StringGrid1->currentIndex().row())));
-    const QString shown = line->fontMetrics().elidedText(outcome, Qt::ElideRight, line->width());
+    const QString shown = line->fontMetrics().elidedText(outcome, Qt::ElideMiddle, line->width());
     line->setText(shown);
     line->setToolTip(shown == outcome ? QString() : outcome);
+    line->setAccessibleName(outcome);
 }
 
 void TForm1::AddFile(const std::filesystem::path& file)
@@ -304,7 +320,7 @@ void TForm1::WMDropFiles(const QList<QUrl>& urls)
     std::vector<std::filesystem::path> dropped;
     dropped.reserve(static_cast<std::size_t>(urls.size()));
     for (const QUrl& url : urls) {
-        if (url.isLocalFile())
+        if (isThisMachinesFile(url))
             dropped.push_back(localPath(url));
     }
     addFiles(dropped);

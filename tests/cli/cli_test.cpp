@@ -230,13 +230,10 @@ TEST(Cli, UsageHelpAndVersion)
         {{"-y"}, "no FILE given"},
         {{"-yx", "a.txt"}, "invalid option -- 'x'"},
         {{"--ve", "a.txt"}, "option '--ve' is ambiguous; possibilities: '--verbose' '--version'"},
-        {{"--", "a.txt", "--=1"}, ""},
         {{"--=1", "a.txt"}, "unrecognized option '--=1'"},
         {{"--yes=1", "a.txt"}, "option '--yes' doesn't allow an argument"}};
     for (const auto& [arguments, error] : usageErrors) {
         const Result result = runCli(arguments, folder);
-        if (error.empty())
-            continue;
         EXPECT_EQ(result.exitCode, 2) << error;
         EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')), "tarnivo-cli: " + error);
         EXPECT_NE(result.errors.find("\nUsage: tarnivo-cli"), std::string::npos) << error;
@@ -247,8 +244,9 @@ TEST(Cli, UsageHelpAndVersion)
         EXPECT_EQ(result.output, "tarnivo-cli (Tarnivo) 1.0.0.0\nCopyright (C) 2005 MOLTREX\n"
                                  "License: freeware\nTarnivo is freeware from MOLTREX.\n");
     }
-    EXPECT_EQ(runCli({"-vh"}, folder).output, runCli({"--he"}, folder).output);
     const Result help = runCli({"--help"}, folder);
+    for (const char* shortened : {"-vh", "--he"})
+        EXPECT_EQ(runCli({shortened}, folder).output, help.output) << shortened;
     EXPECT_EQ(help.exitCode, 0);
     // Every option is listed, each one's description starting in the same column.
     std::istringstream lines(help.output);
@@ -265,8 +263,11 @@ TEST(Cli, UsageHelpAndVersion)
                                                  "  -h, --help", "      --version"}));
     EXPECT_EQ(descriptionColumns.size(), 1u);
 
-    EXPECT_EQ(runCli({"--", "-y.txt"}, folder).exitCode, 0); // a name, relative to the current folder
+    // After "--", names, however they look.
+    const auto dashedToo = folder.file("--=1", Version4);
+    EXPECT_EQ(runCli({"--", "-y.txt", "--=1"}, folder).exitCode, 0);
     EXPECT_EQ(readBytes(dashed), Version5);
+    EXPECT_EQ(readBytes(dashedToo), Version5);
 }
 
 // Short options written together and long ones shortened, as a GNU tool's users write them.

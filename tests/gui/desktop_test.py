@@ -185,12 +185,12 @@ class Desktop(unittest.TestCase):
             keys('shift+Tab')
         status = find(program.main_window(), lambda a: a.getRoleName() == 'label' and
                       a.description == "What became of the current row's file")
+        # Each key moves to the next row; what is heard there is read once the focus has moved.
         told = []
-        for key in ('ctrl+Home', 'Down', 'Down'):
+        for key, name in zip(('ctrl+Home', 'Down', 'Down'), names):
             keys(key)
-            time.sleep(0.1)
-            cell = wait_for('a focused row', program.focused)
-            told.append((cell.name, wait_for('the line beneath the list', lambda: status.name or None)))
+            wait_for('the focus on ' + name, lambda: program.focused().name == name)
+            told.append((program.focused().name, status.name))
         self.assertEqual(told, list(zip(names, outcomes)))
 
         # The list's menu from the keyboard, Shift+F10 or the Menu key: its first item removes the

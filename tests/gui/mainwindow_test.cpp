@@ -6,6 +6,7 @@
 #include "transientsettings.h"
 
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -210,12 +211,15 @@ private slots:
         QCOMPARE(readBytes(latin1), edl5(Rows));
     }
 
-    void droppedWebAddressesAreIgnored()
+    // Web addresses, and files of another machine, whose path here would name another file.
+    void droppedWebAddressesAndOtherMachinesFilesAreIgnored()
     {
         QVERIFY(!drop({QUrl("https://www.example.org/edit.txt")}));
+        QVERIFY(!drop({QUrl("file://otherhost/edits/c.txt")}));
         form->AddFile("/edits/a.txt");
-        QVERIFY(drop({QUrl("https://www.example.org/edit.txt"), QUrl::fromLocalFile("/edits/b.txt")}));
-        QCOMPARE(entriesOf(grid), (QStringList{"/edits/a.txt", "/edits/b.txt"}));
+        QVERIFY(drop({QUrl("https://www.example.org/edit.txt"), QUrl("file://otherhost/edits/c.txt"),
+                      QUrl::fromLocalFile("/edits/b.txt"), QUrl("file://localhost/edits/d.txt")}));
+        QCOMPARE(entriesOf(grid), (QStringList{"/edits/a.txt", "/edits/b.txt", "/edits/d.txt"}));
     }
 
     void remove_data()
@@ -370,6 +374,31 @@ private slots:
             }
         }
         QVERIFY2(standingOut >= 40, qPrintable(QString::number(standingOut) + " pixels stand out"));
+    }
+
+    // Convert pressed from the keyboard gives up its focus while the run disables it: to the list,
+    // so that Enter afterwards converts again instead of pressing the next button in the tab chain.
+    void convertFromTheKeyboardLeavesTheFocusOnTheList()
+    {
+        TempFolder folder;
+        form->AddFile(folder.file("a.txt", edl4(Rows)));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        button("Button3")->setFocus(Qt::TabFocusReason);
+        ModalAnswerer answerer(
+            {pressButton(QMessageBox::Ok), pressButton(QMessageBox::Yes), pressButton(QMessageBox::Ok)});
+        QTest::keyClick(button("Button3"), Qt::Key_Space);
+        QTRY_COMPARE(answerer.seen.size(), 1);
+        QTRY_VERIFY(takesDrops());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+        // The second run meets the file converted already.
+        QTRY_COMPARE(answerer.seen.size(), 3);
+        QCOMPARE(answerer.seen[0], QString("Status|Conversion done|1 converted"));
+        QVERIFY(answerer.seen[1].startsWith("Warning|"));
+        QCOMPARE(answerer.seen[2], QString("Status|Conversion done|0 converted, 1 skipped"));
     }
 
     void theColumnEndsOnePixelInsideTheGrid()
@@ -566,9 +595,14 @@ private slots:
         }
         const QString failure = "Cannot open file " + local(missing) + ": No such file or directory";
         QCOMPARE(told.mid(0, 2), (QStringList{"Converted", "Skipped: not a version 4 EDL"}));
-        QVERIFY2(told[2].endsWith(QChar(0x2026)) && failure.startsWith(told[2].chopped(1)), qPrintable(told[2]));
+        // Too long for the line: the path is cut short, the reason shown, and the whole told.
+        const QStringList shownParts = told[2].split(QChar(0x2026));
+        QCOMPARE(shownParts.size(), 2);
+        QVERIFY2(failure.startsWith(shownParts[0]) && failure.endsWith(shownParts[1]), qPrintable(told[2]));
+        QVERIFY(shownParts[1].endsWith(".txt: No such file or directory"));
         QVERIFY(outcome->fontMetrics().horizontalAdvance(told[2]) <= outcome->width());
         QCOMPARE(outcome->toolTip(), failure);
+        QCOMPARE(QAccessible::queryAccessibleInterface(outcome)->text(QAccessible::Name), failure);
 
         form->AddFile("/edits/added.txt");
         QTest::keyClick(form->windowHandle(), Qt::Key_Down);
