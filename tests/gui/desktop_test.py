@@ -225,7 +225,7 @@ class Desktop(unittest.TestCase):
         path = program.file('large.txt', HEADER.encode() + b'\r\n')
         with open(path, 'ab') as large:
             rows = (ROW + '\r\n').encode() * 100000
-            while large.tell() < 512 << 20:
+            while large.tell() < 1 << 30:  # long enough to be still converting when it is closed
                 large.write(rows)
         size, modified = os.path.getsize(path), os.path.getmtime(path)
         program.add('large.txt')
