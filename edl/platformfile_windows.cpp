@@ -51,7 +51,7 @@ Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INF
 {
     Handle handle;
     do
-        handle.reset(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+        handle.reset(::CreateFileW(extendedPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     while (!handle && isHeld(::GetLastError()) && wait.again());
     if (!handle) {
@@ -76,16 +76,12 @@ std::string cannotKeepCopy(DWORD error)
 
 bool makeKeptCopiesFolder()
 {
-    std::error_code error;
     const std::filesystem::path folder = keptCopiesFolder();
     if (folder.empty()) {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        ::SetLastError(static_cast<DWORD>(error.value()));
-    return !error;
+    return makeFolders(folder);
 }
 
 // The running program's name, as a console tool's messages begin.
@@ -106,7 +102,7 @@ Handle createKeptCopy(const std::filesystem::path& original, const std::string& 
     const std::time_t now = std::time(nullptr);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         name = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
-        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        Handle file(::CreateFileW(extendedPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
             deleteWhenClosed(file.get());
@@ -151,7 +147,7 @@ public:
     {
         if (file_ && !deleteWhenClosed(file_.get())) {
             file_.reset();
-            ::DeleteFileW(name_.c_str());
+            ::DeleteFileW(extendedPath(name_).c_str());
         }
         file_.reset();
     }
@@ -167,20 +163,17 @@ private:
 };
 
 // The path of the file that was opened, whatever links led to it: its replacement goes there.
-// Where the system cannot tell (Wine, for a path longer than 260 characters), the name as given
-// serves: a link there would then become a plain file, and the file is still checked before it is
-// replaced.
+// Where the system cannot tell (Wine, for a path longer than 260 characters), the full name as
+// given serves: a link there would then become a plain file, and the file is still checked before
+// it is replaced.
 std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
 {
     std::wstring finalPath(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             ::GetFinalPathNameByHandleW(file, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            std::error_code error;
-            const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-            return error ? given : absolute;
-        }
+        if (length == 0)
+            return extendedPath(given);
         const bool fits = length < finalPath.size();
         finalPath.resize(length); // what it needs, when it did not fit
         if (fits)
@@ -308,7 +301,7 @@ struct FileReplacement::Native {
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
 {
-    const Handle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const Handle file(::CreateFileW(extendedPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file || !::GetFileInformationByHandle(file.get(), &information))
@@ -333,7 +326,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
     // apart from a file that may not be read.
     HoldWait wait;
     do
-        native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        native_->file.reset(::CreateFileW(extendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     while (!native_->file && isHeld(::GetLastError()) && wait.again());
     if (!native_->file) {
@@ -342,7 +335,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
             throw TooManyOpenFiles(cannotOpen(path, reasonOf(error)));
         if (isHeld(error))
             throw inUseByAnotherProgram(path, programsUsing(path));
-        throw cannotOpen(path, reasonOf(error));
+        throw cannotOpen(path, isTooLong(path) ? TooLongReason : reasonOf(error));
     }
     if (::GetFileType(native_->file.get()) != FILE_TYPE_DISK ||
         !::GetFileInformationByHandle(native_->file.get(), &native_->information))
@@ -401,7 +394,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         n.content = createTemporary(n.target.parent_path(), L".tarnivo-", n.temporary);
         if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
-            throw cannotCreate(path_, lastReason());
+            throw cannotCreate(path_, isTooLong(n.temporary) ? TooLongReason : lastReason());
         // What the new file cannot have of the original's, it would lose.
         n.inPlace = !n.content || !giveAttributes(n.original, n.content.get()) || !giveSecurity(input, n.content.get());
     }
@@ -423,7 +416,7 @@ void FileReplacement::Native::discard() noexcept
     content.reset();
     // Where the file system could not delete it with its handle.
     if (!temporary.empty())
-        ::DeleteFileW(temporary.c_str());
+        ::DeleteFileW(extendedPath(temporary).c_str());
     temporary.clear();
 }
 
