@@ -7,10 +7,13 @@
 #include "windowsfile.h"
 
 #include <aclapi.h>
+#include <winternl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 namespace tarnivo {
@@ -299,10 +302,77 @@ struct FileReplacement::Native {
     void rewriteInPlace(const std::filesystem::path& path, HoldWait& wait);
 };
 
+namespace {
+
+Handle openForIdentity(const std::wstring& name, DWORD flags)
+{
+    return Handle(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+// What the system's own query of an open file answers (NtQueryInformationFile), for the classes
+// that ask nothing of the file's volume: GetFileInformationByHandle asks that too, which costs
+// Wine most of a millisecond for each file.
+template <typename Information>
+bool queryFile(HANDLE file, int informationClass, Information& information)
+{
+    IO_STATUS_BLOCK status{};
+    return ::NtQueryInformationFile(file, &status, &information, sizeof information,
+                                    static_cast<FILE_INFORMATION_CLASS>(informationClass)) >= 0;
+}
+
+struct FileIndexInformation {
+    LARGE_INTEGER index;
+};
+constexpr int FileInternalInformationClass = 6;
+
+struct AttributeTagInformation {
+    ULONG attributes;
+    ULONG reparseTag;
+};
+constexpr int FileAttributeTagInformationClass = 35;
+
+// The serial number of the volume that holds a folder, remembered for the folder last asked about
+// for a second: the thousands of files of one drop are mostly of one folder.
+std::optional<DWORD> volumeSerialOf(const std::wstring& folder, HANDLE file)
+{
+    static std::mutex mutex;
+    static std::wstring lastFolder;
+    static DWORD lastSerial = 0;
+    static std::chrono::steady_clock::time_point asked;
+    const std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (folder == lastFolder && now - asked < std::chrono::seconds(1))
+        return lastSerial;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    lastFolder = folder;
+    lastSerial = information.dwVolumeSerialNumber;
+    asked = now;
+    return lastSerial;
+}
+
+} // namespace
+
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
 {
-    const Handle file(::CreateFileW(extendedPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring name = extendedPath(path);
+    // A file that is no link lies on its folder's volume; a link's file may lie on any.
+    {
+        const Handle file = openForIdentity(name, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!file)
+            return std::nullopt;
+        AttributeTagInformation tag{};
+        FileIndexInformation index{};
+        if (queryFile(file.get(), FileAttributeTagInformationClass, tag) &&
+            !(tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            queryFile(file.get(), FileInternalInformationClass, index)) {
+            if (const auto serial = volumeSerialOf(name.substr(0, name.find_last_of(L'\\')), file.get()))
+                return FileIdentity{*serial, static_cast<std::uint64_t>(index.index.QuadPart)};
+        }
+    }
+    const Handle file = openForIdentity(name, 0);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file || !::GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;

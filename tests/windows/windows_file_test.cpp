@@ -95,6 +95,28 @@ TEST(WindowsFiles, ALinkedFileIsConvertedWhereItLies)
     removeSymlink(link);
 }
 
+// Every name of a file leads to one identity, a link's as its target's, whatever folder it is in;
+// other files have others.
+TEST(WindowsFiles, NamesOfOneFileShareItsIdentity)
+{
+    TempFolder folder, other;
+    const auto file = folder.file("edit.txt", "edit");
+    const auto beside = folder.file("other.txt", "other");
+    fs::create_hard_link(file, folder.path() / "second name.txt");
+    fs::create_hard_link(file, other.path() / "third name.txt");
+    createSymlink(file, folder.path() / "link.txt");
+    const auto identity = identityOf(file);
+    ASSERT_TRUE(identity);
+
+    for (const fs::path& name : {folder.path() / "second name.txt", other.path() / "third name.txt",
+                                 folder.path() / "link.txt", folder.path() / "." / "EDIT.TXT"})
+        EXPECT_EQ(identityOf(name), identity) << name;
+    EXPECT_NE(identityOf(beside), identity);
+    EXPECT_NE(identityOf(other.path()), identity);
+    EXPECT_FALSE(identityOf(folder.path() / "missing.txt"));
+    removeSymlink(folder.path() / "link.txt");
+}
+
 TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
 {
     TempFolder folder;
