@@ -5,6 +5,7 @@
 #include "droppedfiles.h"
 #include "elidedpath.h"
 #include "handles.h"
+#include "messagebox.h"
 #include "openfiledialog.h"
 #include "resource.h"
 #include "tables.h"
@@ -136,6 +137,30 @@ const ElidedCase ElidedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ElidedPath, testing::ValuesIn(ElidedCases), ByName());
+
+// A box's text is shown whole: each run of text without a space is broken, after a folder's name
+// where it has one, into lines the box does not cut.
+TEST(MessageBoxes, BreakLongPathsAfterTheirFolders)
+{
+    const std::wstring deep = L"Cannot open file " + deepPath(400) + L".";
+    const std::wstring noFolders = L"Cannot open file " + std::wstring(130, L'x') + L".txt: gone";
+    for (const std::wstring& text : {deep, noFolders, std::wstring(L"Cannot open file C:\\edits\\take 1.txt.")}) {
+        const std::wstring wrapped = wrappedAtFolders(text);
+        std::wstring joined;
+        for (const wchar_t c : wrapped)
+            joined += c == L'\n' ? L"" : std::wstring(1, c);
+        EXPECT_EQ(joined, text);
+        std::size_t run = 0;
+        for (std::size_t at = 0; at < wrapped.size(); ++at) {
+            run = wrapped[at] == L' ' || wrapped[at] == L'\n' ? 0 : run + 1;
+            EXPECT_LE(run, LongestUnbrokenRun) << "at " << at;
+            if (wrapped[at] == L'\n' && text == deep) {
+                EXPECT_EQ(wrapped[at - 1], L'\\') << "a line of the deep path ends inside a folder's name";
+            }
+        }
+    }
+    EXPECT_EQ(wrappedAtFolders(L"Cannot open file C:\\edits\\take 1.txt."), L"Cannot open file C:\\edits\\take 1.txt.");
+}
 
 void initCommonControls()
 {
