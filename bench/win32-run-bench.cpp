@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,29 @@ DropTimes dropOnto(const std::vector<fs::path>& files)
     return {listed, longestAnswer};
 }
 
+// When the closing message shows, and closes it. The box is modal, with its own message loop on the
+// window's thread: a hook on that thread sees it activated, without asking the system over and over
+// from another thread, which under Wine would slow down the very run it times.
+struct ClosingMessage {
+    static inline Clock::time_point shown;
+    static inline bool closed = false;
+
+    static LRESULT CALLBACK watch(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE) {
+            const HWND box = reinterpret_cast<HWND>(wParam);
+            wchar_t title[16] = {};
+            ::GetWindowTextW(box, title, static_cast<int>(std::size(title)));
+            if (std::wcscmp(title, L"Status") == 0 && !closed) {
+                shown = Clock::now();
+                closed = true;
+                ::PostMessageW(box, WM_CLOSE, 0, 0);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
 // One run in a new window: the seconds from pressing Convert to the closing message.
 double secondsToConvert(const std::vector<fs::path>& files)
 {
@@ -126,30 +150,18 @@ double secondsToConvert(const std::vector<fs::path>& files)
     for (const fs::path& file : files)
         form.AddFile(file);
 
-    std::atomic<bool> closed = false;
-    Clock::time_point shown;
-    // The closing message is a modal box with its own message loop: it is watched for, and
-    // closed, from another thread.
-    std::jthread watcher([&](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            if (const HWND box = ::FindWindowW(nullptr, L"Status")) {
-                shown = Clock::now();
-                ::PostMessageW(box, WM_CLOSE, 0, 0);
-                closed = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    ClosingMessage::closed = false;
+    const HHOOK hook = ::SetWindowsHookExW(WH_CBT, ClosingMessage::watch, nullptr, ::GetCurrentThreadId());
     const Clock::time_point start = Clock::now();
     ::SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(IDC_BUTTON3, BN_CLICKED), 0);
     const HWND add = ::GetDlgItem(form.handle(), IDC_BUTTON1);
     MSG message;
-    while (!(closed && ::IsWindowEnabled(add)) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!(ClosingMessage::closed && ::IsWindowEnabled(add)) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
-    return std::chrono::duration<double>(shown - start).count();
+    ::UnhookWindowsHookEx(hook);
+    return std::chrono::duration<double>(ClosingMessage::shown - start).count();
 }
 
 // The console tool beside the window program's build, run over the folder's files as a user would
@@ -160,12 +172,21 @@ double secondsForConsoleTool(const fs::path& folder)
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const fs::path tool = fs::path(self).parent_path().parent_path() / L"cli" / L"tarnivo-cli.exe";
     std::wstring command = L"\"" + tool.native() + L"\" -y *.txt";
+    // Its closing line would come between the benchmark's own.
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = nowhere;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     const Clock::time_point start = Clock::now();
-    if (!::CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                          &process)) {
+    const BOOL started = ::CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.c_str(), &startup, &process);
+    ::CloseHandle(nowhere);
+    if (!started) {
         std::fprintf(stderr, "cannot start %ls\n", tool.c_str());
         return 0;
     }
