@@ -8,17 +8,16 @@
 #include "Unit1.h"
 #include "edlformat.h"
 #include "resource.h"
+#include "shelldrop.h"
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <cwchar>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,23 +54,6 @@ std::vector<fs::path> writeFiles(const fs::path& folder, int count)
     return files;
 }
 
-// A drop as the shell hands it over: the names in wide characters, each ended by a null character,
-// the whole by another.
-HDROP makeDrop(const std::vector<fs::path>& files)
-{
-    std::wstring list;
-    for (const fs::path& file : files)
-        list += file.native() + L'\0';
-    list += L'\0';
-    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 struct DropTimes {
     double listed;        // from the drop until every row is listed
     double longestAnswer; // the longest the window took to answer a message meanwhile
@@ -99,7 +81,7 @@ DropTimes dropOnto(const std::vector<fs::path>& files)
         }
     });
     const Clock::time_point start = Clock::now();
-    ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(files)), 0);
+    ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(tarnivo::test::makeDrop(files)), 0);
     MSG message;
     while (ListView_GetItemCount(grid) != static_cast<int>(files.size()) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);

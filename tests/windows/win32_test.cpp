@@ -8,14 +8,12 @@
 #include "messagebox.h"
 #include "openfiledialog.h"
 #include "resource.h"
+#include "shelldrop.h"
 #include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,24 +22,6 @@ namespace tarnivo::test {
 namespace {
 
 using test::operator<<;
-
-// A drop as the shell hands it over: the names in wide characters, each ended by a null
-// character, the whole by another.
-HDROP makeDrop(const std::vector<std::wstring>& names)
-{
-    std::wstring list;
-    for (const std::wstring& name : names)
-        list += name + L'\0';
-    list += L'\0';
-    const std::size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    const HGLOBAL memory = ::GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 std::wstring deepPath(std::size_t length)
 {
