@@ -15,19 +15,10 @@ set -euo pipefail
 tarnivo=$1
 window_probe=$2
 drag_source=$3
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 title='MOLTREX(R) Tarnivo'
 
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME=$work/home
+source "$(dirname "$0")/wine-session.sh"
+export HOME=$work/home
 # Documents is the home folder under Wine; the Open dialog shows this folder there.
 mkdir -p "$HOME/Edits in Documents"
 
@@ -131,12 +122,7 @@ has_bytes() {
 }
 
 # A display, a prefix, and a stand-in browser that records what it is asked to open.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
-xvfb=$!
-wait_for "a display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
-"$wine" wineboot --init > /dev/null 2>&1
-"$wineserver" -w
+start_screen
 printf '#!/bin/sh\necho "$1" >> %s\n' "$work/opened" > "$work/browser"
 chmod +x "$work/browser"
 for kind in Browsers Mailers; do

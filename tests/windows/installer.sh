@@ -11,19 +11,9 @@ set -euo pipefail
 installer=$(realpath "$1")
 folder=$2
 wixl=$3
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 title='MOLTREX(R) Tarnivo'
 
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/wine-session.sh"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 wait_for() {
     local what=$1 deadline=$((SECONDS + 20))
@@ -34,12 +24,7 @@ wait_for() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
-xvfb=$!
-wait_for "a display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
-"$wine" wineboot --init > /dev/null 2>&1
-"$wineserver" -w
+start_screen
 
 unix() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 local_data=$(unix 'C:\users\'"$(whoami)"'\AppData\Local')
