@@ -12,7 +12,10 @@
 #include <iostream>
 
 #ifdef _WIN32
+#include "wildcards.h"
+
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -129,10 +132,17 @@ int run(const std::vector<std::string>& arguments)
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv)
 {
+    // The report is UTF-8, whatever code page the console has; the console keeps its own for what
+    // runs after.
+    const UINT consolePage = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(pathText(std::filesystem::path(argv[i])));
-    return run(arguments);
+    for (const std::wstring& argument : expandWildcards({argv + 1, argv + argc}))
+        arguments.push_back(pathText(std::filesystem::path(argument)));
+    const int status = run(arguments);
+    if (consolePage != 0)
+        ::SetConsoleOutputCP(consolePage);
+    return status;
 }
 #else
 int main(int argc, char** argv)

@@ -7,10 +7,13 @@
 #include "windowsfile.h"
 
 #include <aclapi.h>
+#include <winternl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 namespace tarnivo {
@@ -51,7 +54,7 @@ Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INF
 {
     Handle handle;
     do
-        handle.reset(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING,
+        handle.reset(::CreateFileW(extendedPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     while (!handle && isHeld(::GetLastError()) && wait.again());
     if (!handle) {
@@ -76,16 +79,12 @@ std::string cannotKeepCopy(DWORD error)
 
 bool makeKeptCopiesFolder()
 {
-    std::error_code error;
     const std::filesystem::path folder = keptCopiesFolder();
     if (folder.empty()) {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        ::SetLastError(static_cast<DWORD>(error.value()));
-    return !error;
+    return makeFolders(folder);
 }
 
 // The running program's name, as a console tool's messages begin.
@@ -106,7 +105,7 @@ Handle createKeptCopy(const std::filesystem::path& original, const std::string& 
     const std::time_t now = std::time(nullptr);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         name = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
-        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        Handle file(::CreateFileW(extendedPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
             deleteWhenClosed(file.get());
@@ -151,7 +150,7 @@ public:
     {
         if (file_ && !deleteWhenClosed(file_.get())) {
             file_.reset();
-            ::DeleteFileW(name_.c_str());
+            ::DeleteFileW(extendedPath(name_).c_str());
         }
         file_.reset();
     }
@@ -167,20 +166,17 @@ private:
 };
 
 // The path of the file that was opened, whatever links led to it: its replacement goes there.
-// Where the system cannot tell (Wine, for a path longer than 260 characters), the name as given
-// serves: a link there would then become a plain file, and the file is still checked before it is
-// replaced.
+// Where the system cannot tell (Wine, for a path longer than 260 characters), the full name as
+// given serves: a link there would then become a plain file, and the file is still checked before
+// it is replaced.
 std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
 {
     std::wstring finalPath(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             ::GetFinalPathNameByHandleW(file, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            std::error_code error;
-            const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-            return error ? given : absolute;
-        }
+        if (length == 0)
+            return extendedPath(given);
         const bool fits = length < finalPath.size();
         finalPath.resize(length); // what it needs, when it did not fit
         if (fits)
@@ -306,10 +302,77 @@ struct FileReplacement::Native {
     void rewriteInPlace(const std::filesystem::path& path, HoldWait& wait);
 };
 
+namespace {
+
+Handle openForIdentity(const std::wstring& name, DWORD flags)
+{
+    return Handle(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+// What the system's own query of an open file answers (NtQueryInformationFile), for the classes
+// that ask nothing of the file's volume: GetFileInformationByHandle asks that too, which costs
+// Wine most of a millisecond for each file.
+template <typename Information>
+bool queryFile(HANDLE file, int informationClass, Information& information)
+{
+    IO_STATUS_BLOCK status{};
+    return ::NtQueryInformationFile(file, &status, &information, sizeof information,
+                                    static_cast<FILE_INFORMATION_CLASS>(informationClass)) >= 0;
+}
+
+struct FileIndexInformation {
+    LARGE_INTEGER index;
+};
+constexpr int FileInternalInformationClass = 6;
+
+struct AttributeTagInformation {
+    ULONG attributes;
+    ULONG reparseTag;
+};
+constexpr int FileAttributeTagInformationClass = 35;
+
+// The serial number of the volume that holds a folder, remembered for the folder last asked about
+// for a second: the thousands of files of one drop are mostly of one folder.
+std::optional<DWORD> volumeSerialOf(const std::wstring& folder, HANDLE file)
+{
+    static std::mutex mutex;
+    static std::wstring lastFolder;
+    static DWORD lastSerial = 0;
+    static std::chrono::steady_clock::time_point asked;
+    const std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (folder == lastFolder && now - asked < std::chrono::seconds(1))
+        return lastSerial;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    lastFolder = folder;
+    lastSerial = information.dwVolumeSerialNumber;
+    asked = now;
+    return lastSerial;
+}
+
+} // namespace
+
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
 {
-    const Handle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring name = extendedPath(path);
+    // A file that is no link lies on its folder's volume; a link's file may lie on any.
+    {
+        const Handle file = openForIdentity(name, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!file)
+            return std::nullopt;
+        AttributeTagInformation tag{};
+        FileIndexInformation index{};
+        if (queryFile(file.get(), FileAttributeTagInformationClass, tag) &&
+            !(tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            queryFile(file.get(), FileInternalInformationClass, index)) {
+            if (const auto serial = volumeSerialOf(name.substr(0, name.find_last_of(L'\\')), file.get()))
+                return FileIdentity{*serial, static_cast<std::uint64_t>(index.index.QuadPart)};
+        }
+    }
+    const Handle file = openForIdentity(name, 0);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file || !::GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
@@ -333,7 +396,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
     // apart from a file that may not be read.
     HoldWait wait;
     do
-        native_->file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        native_->file.reset(::CreateFileW(extendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     while (!native_->file && isHeld(::GetLastError()) && wait.again());
     if (!native_->file) {
@@ -342,7 +405,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
             throw TooManyOpenFiles(cannotOpen(path, reasonOf(error)));
         if (isHeld(error))
             throw inUseByAnotherProgram(path, programsUsing(path));
-        throw cannotOpen(path, reasonOf(error));
+        throw cannotOpen(path, isTooLong(path) ? TooLongReason : reasonOf(error));
     }
     if (::GetFileType(native_->file.get()) != FILE_TYPE_DISK ||
         !::GetFileInformationByHandle(native_->file.get(), &native_->information))
@@ -401,7 +464,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         n.content = createTemporary(n.target.parent_path(), L".tarnivo-", n.temporary);
         if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
-            throw cannotCreate(path_, lastReason());
+            throw cannotCreate(path_, isTooLong(n.temporary) ? TooLongReason : lastReason());
         // What the new file cannot have of the original's, it would lose.
         n.inPlace = !n.content || !giveAttributes(n.original, n.content.get()) || !giveSecurity(input, n.content.get());
     }
@@ -423,7 +486,7 @@ void FileReplacement::Native::discard() noexcept
     content.reset();
     // Where the file system could not delete it with its handle.
     if (!temporary.empty())
-        ::DeleteFileW(temporary.c_str());
+        ::DeleteFileW(extendedPath(temporary).c_str());
     temporary.clear();
 }
 

@@ -27,6 +27,53 @@ void Handle::reset(HANDLE handle) noexcept
     handle_ = handle;
 }
 
+std::wstring extendedPath(const std::filesystem::path& path)
+{
+    const std::wstring& given = path.native();
+    if (given.starts_with(LR"(\\?\)") || given.starts_with(LR"(\\.\)") || given.starts_with(LR"(\??\)"))
+        return given;
+    // Relative names, "." and "..", and "/" are resolved as the system would, before the prefix
+    // stops it from doing so.
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return given;
+        const bool fits = length < full.size();
+        full.resize(length);
+        if (fits)
+            break;
+    }
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
+
+bool isTooLong(const std::filesystem::path& path)
+{
+    constexpr std::size_t longestPath = 32767, longestName = 255;
+    const std::wstring full = extendedPath(path);
+    if (full.size() > longestPath)
+        return true;
+    std::size_t name = 0;
+    for (const wchar_t c : full) {
+        name = c == L'\\' || c == L'/' ? 0 : name + 1;
+        if (name > longestName)
+            return true;
+    }
+    return false;
+}
+
+bool makeFolders(const std::filesystem::path& folder)
+{
+    if (::CreateDirectoryW(extendedPath(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    const std::filesystem::path parent = folder.parent_path();
+    if (::GetLastError() != ERROR_PATH_NOT_FOUND || parent == folder || parent.empty() || !makeFolders(parent))
+        return false;
+    return ::CreateDirectoryW(extendedPath(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 std::string reasonOf(DWORD error)
 {
     wchar_t* text = nullptr;
@@ -133,7 +180,7 @@ Handle createTemporary(const std::filesystem::path& folder, const std::wstring& 
         wchar_t suffix[32];
         ::swprintf(suffix, 32, L"%08x%08x.tmp", random(), random());
         name = folder / (prefix + suffix);
-        Handle file(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+        Handle file(::CreateFileW(extendedPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
             // Where the file system cannot delete it so, it is deleted by its name when discarded.
@@ -163,7 +210,7 @@ RenameFailures& renameFailures()
 bool rename(HANDLE file, const std::filesystem::path& target)
 {
     // The name is taken whole, ending with a null character, as the system reads it.
-    const std::wstring& name = target.native();
+    const std::wstring name = extendedPath(target);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
     auto* information = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     information->RootDirectory = nullptr;

@@ -33,6 +33,20 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The path as the system takes it at any length: whole, with \\?\ before it (\\?\UNC\ for a
+// share), so that no limit of 260 characters applies and nothing in it is parsed again. Every name
+// handed to the system goes through here; the user's own name serves for messages.
+std::wstring extendedPath(const std::filesystem::path& path);
+// Whether a path is longer than any the system can take: longer than 32,767 characters whole, or
+// a name in it longer than 255.
+bool isTooLong(const std::filesystem::path& path);
+// The reason given for such a path.
+inline constexpr char TooLongReason[] = "The path is too long for Windows";
+
+// Makes a folder and the folders it lies in, as needed. False, with the last error set, when it
+// cannot.
+bool makeFolders(const std::filesystem::path& folder);
+
 // The system's reason for an error, as it words it in the user's language.
 std::string reasonOf(DWORD error);
 std::string lastReason();

@@ -84,4 +84,9 @@ std::string FileList::tipText(std::size_t row) const
     return tip;
 }
 
+bool FileList::notReached(std::size_t row) const
+{
+    return !running_ && row < outcomes_.size() && !outcomes_[row];
+}
+
 } // namespace tarnivo

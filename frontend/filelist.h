@@ -8,9 +8,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnivo {
+
+// What a window shows for a file that the last run did not reach.
+inline constexpr std::string_view NotReachedText = "Not reached: the run ended before this file";
 
 // The list of files to convert as every window shows it: entries in the order they were added, no
 // file twice, one empty row standing for an empty list, and each row marked with what became of
@@ -50,6 +54,9 @@ public:
     // A row's tooltip: its full path (quoted when it is not text, as shownName quotes it), and the
     // outcome beneath it.
     std::string tipText(std::size_t row) const;
+    // Whether the last run ended before it reached the row's file: a run that failed, stopped or
+    // was cancelled at a file before it.
+    bool notReached(std::size_t row) const;
 
 private:
     std::vector<std::filesystem::path> entries_;

@@ -12,12 +12,29 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace tarnivo {
 
 namespace {
 
 // lParam: the run's std::function<void()> to call on the window's thread, made with new.
 constexpr UINT WM_RUN_CALL = WM_APP + 1;
+
+// Files waiting to be added are added a slice at a time, a timer's tick apart: a timer's message
+// comes only once the window has nothing else to do, so that it paints and answers meanwhile.
+constexpr UINT_PTR AddFilesTimer = 1;
+constexpr std::chrono::milliseconds AddFilesSlice{100};
+constexpr std::size_t AddFilesStep = 64;
+
+// The grid's columns: each file, and what became of it in the last run.
+enum Column { FileColumn, OutcomeColumn };
+
+// The smallest the window may be, in dialog units: the buttons apart, and a few rows of the list
+// beneath its label and header.
+constexpr LONG MinimumWidth = 235;
+constexpr LONG MinimumHeight = 90;
 
 // The run relay's way to the window's thread. A call that finds the window gone is dropped.
 void postCall(HWND window, std::function<void()> call)
@@ -88,6 +105,8 @@ INT_PTR TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         HANDLE_DIALOG_MSG(WM_INITDIALOG, &TForm1::FormCreate);
         HANDLE_DIALOG_MSG(WM_DESTROY, &TForm1::FormDestroy);
         HANDLE_DIALOG_MSG(WM_SIZE, &TForm1::WMSize);
+        HANDLE_DIALOG_MSG(WM_GETMINMAXINFO, &TForm1::WMGetMinMaxInfo);
+        HANDLE_DIALOG_MSG(WM_TIMER, &TForm1::WMTimer);
         HANDLE_DIALOG_MSG(WM_DROPFILES, &TForm1::WMDropFiles);
         HANDLE_DIALOG_MSG(WM_CONTEXTMENU, &TForm1::WMContextMenu);
         HANDLE_DIALOG_MSG(WM_NOTIFY, &TForm1::WMNotify);
@@ -104,6 +123,10 @@ INT_PTR TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RUN_CALL:
         (*postedCall(lParam))();
         return TRUE;
+    case WM_SETCURSOR:
+        // The message's own result: whether the cursor is set.
+        return WMSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam)) &&
+               SetDlgMsgResult(handle(), WM_SETCURSOR, TRUE);
     }
     return FALSE;
 }
@@ -118,9 +141,12 @@ BOOL TForm1::FormCreate(HWND, LPARAM)
 
     StringGrid1 = ::GetDlgItem(handle(), IDC_STRINGGRID1);
     ListView_SetExtendedListViewStyle(StringGrid1, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-    LVCOLUMNW column{};
-    column.mask = LVCF_WIDTH;
-    ListView_InsertColumn(StringGrid1, 0, &column);
+    for (const auto& [index, title] : {std::pair{FileColumn, L"File"}, std::pair{OutcomeColumn, L"Outcome"}}) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<wchar_t*>(title);
+        ListView_InsertColumn(StringGrid1, index, &column);
+    }
     createRowTips();
     applyDpi();
     listMenu_.reset(::LoadMenuW(instance(), MAKEINTRESOURCEW(IDM_LIST)));
@@ -218,11 +244,20 @@ void TForm1::FormDestroy()
     ::PostQuitMessage(0);
 }
 
+// The outcome takes a third of the grid, the path the rest. Every row is drawn anew when a column's
+// width changes: only the newly shown part would be otherwise, beside the old cut of the path.
 void TForm1::FormResize()
 {
     RECT client{};
     ::GetClientRect(StringGrid1, &client);
-    ListView_SetColumnWidth(StringGrid1, 0, client.right - 1);
+    const int outcome = client.right * 3 / 10;
+    const int file = std::max(0, static_cast<int>(client.right) - outcome - 1);
+    if (ListView_GetColumnWidth(StringGrid1, FileColumn) == file &&
+        ListView_GetColumnWidth(StringGrid1, OutcomeColumn) == outcome)
+        return;
+    ListView_SetColumnWidth(StringGrid1, FileColumn, file);
+    ListView_SetColumnWidth(StringGrid1, OutcomeColumn, outcome);
+    ::InvalidateRect(StringGrid1, nullptr, TRUE);
 }
 
 void TForm1::WMSize(UINT, int, int)
@@ -231,10 +266,38 @@ void TForm1::WMSize(UINT, int, int)
     FormResize();
 }
 
+void TForm1::WMGetMinMaxInfo(MINMAXINFO* limits)
+{
+    RECT least{0, 0, MinimumWidth, MinimumHeight};
+    ::MapDialogRect(handle(), &least);
+    ::AdjustWindowRectExForDpi(&least, static_cast<DWORD>(::GetWindowLongPtrW(handle(), GWL_STYLE)), FALSE,
+                               static_cast<DWORD>(::GetWindowLongPtrW(handle(), GWL_EXSTYLE)),
+                               ::GetDpiForWindow(handle()));
+    limits->ptMinTrackSize = {least.right - least.left, least.bottom - least.top};
+}
+
+// While files wait to be added, the cursor over the window says that it is busy and still answers.
+BOOL TForm1::WMSetCursor(HWND, UINT hitTest, UINT)
+{
+    if (!adding() || hitTest != HTCLIENT)
+        return FALSE;
+    ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+    return TRUE;
+}
+
+void TForm1::WMTimer(UINT id)
+{
+    if (id == AddFilesTimer)
+        addSomeFiles();
+}
+
 LRESULT CALLBACK TForm1::GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form)
 {
-    const LRESULT result = ::DefSubclassProc(grid, message, wParam, lParam);
     auto* self = reinterpret_cast<TForm1*>(form);
+    const bool painting = self->gridPainting_;
+    self->gridPainting_ = painting || message == WM_PAINT || message == WM_PRINTCLIENT;
+    const LRESULT result = ::DefSubclassProc(grid, message, wParam, lParam);
+    self->gridPainting_ = painting;
     if (message == WM_SIZE)
         reportErrors(self->handle(), [self] { self->FormResize(); });
     // Another row under the mouse: its own tip, after the usual pause.
@@ -270,15 +333,56 @@ void TForm1::WMCommand(int id, HWND, UINT)
 
 void TForm1::AddFile(const std::filesystem::path& file)
 {
-    addFiles({file});
-}
-
-void TForm1::addFiles(const std::vector<std::filesystem::path>& files)
-{
-    if (list_.add(files) == 0)
+    if (!list_.add(file))
         return;
     listChanged();
     FormResize();
+}
+
+void TForm1::addFiles(std::vector<std::filesystem::path> files)
+{
+    if (files.empty() || list_.running())
+        return;
+    const bool started = !adding();
+    waiting_.insert(waiting_.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    if (started)
+        addSomeFiles();
+}
+
+// The files that fit in a slice of time; the timer brings the next slice while some still wait.
+void TForm1::addSomeFiles()
+{
+    const auto end = std::chrono::steady_clock::now() + AddFilesSlice;
+    std::size_t added = 0;
+    while (adding() && std::chrono::steady_clock::now() < end) {
+        const std::size_t count = std::min(AddFilesStep, waiting_.size() - nextWaiting_);
+        added += list_.add(std::span(waiting_).subspan(nextWaiting_, count));
+        nextWaiting_ += count;
+        if (nextWaiting_ == waiting_.size()) {
+            waiting_.clear();
+            nextWaiting_ = 0;
+        }
+    }
+    if (adding())
+        ::SetTimer(handle(), AddFilesTimer, USER_TIMER_MINIMUM, nullptr);
+    else
+        ::KillTimer(handle(), AddFilesTimer);
+    enableCommands();
+    showCursor();
+    if (added == 0)
+        return;
+    listChanged();
+    FormResize();
+}
+
+// The cursor as it now belongs over the window, without waiting for the mouse to move.
+void TForm1::showCursor()
+{
+    POINT point{};
+    ::GetCursorPos(&point);
+    const HWND under = ::WindowFromPoint(point);
+    if (under == handle() || ::IsChild(handle(), under))
+        ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 void TForm1::Button1Click()
@@ -305,11 +409,15 @@ void TForm1::RemoveAll()
 
 void TForm1::Button3Click()
 {
+    if (adding())
+        return;
     std::vector<std::filesystem::path> files = list_.startRun();
     if (files.empty())
         return;
     ::InvalidateRect(StringGrid1, nullptr, FALSE);
-    enableCommands(false);
+    enableCommands();
+    // A drop is refused while the run goes on, and the pointer shows it where the drag starts.
+    ::DragAcceptFiles(handle(), FALSE);
     run_->start(std::move(files));
     progress_->follow();
 }
@@ -318,17 +426,23 @@ void TForm1::RunEnded(std::exception_ptr error)
 {
     progress_->stopFollowing();
     list_.endRun();
-    enableCommands(true);
+    ::DragAcceptFiles(handle(), TRUE);
+    enableCommands();
+    // The files the run did not reach say so.
+    ::InvalidateRect(StringGrid1, nullptr, FALSE);
     if (error)
         reportErrors(handle(), [&] { std::rethrow_exception(error); });
     if (closeWhenRunEnds_)
         ::DestroyWindow(handle());
 }
 
-void TForm1::enableCommands(bool enabled)
+// Nothing changes the list during a run; Convert waits until every file dropped or chosen is listed.
+void TForm1::enableCommands()
 {
-    for (const int command : {IDC_BUTTON1, IDC_BUTTON2, IDC_BUTTON3})
-        ::EnableWindow(::GetDlgItem(handle(), command), enabled);
+    const bool idle = !list_.running();
+    ::EnableWindow(::GetDlgItem(handle(), IDC_BUTTON1), idle);
+    ::EnableWindow(::GetDlgItem(handle(), IDC_BUTTON2), idle);
+    ::EnableWindow(::GetDlgItem(handle(), IDC_BUTTON3), idle && !adding());
 }
 
 // Closing during a run cancels it; the window closes once the file being converted is left as
@@ -352,8 +466,7 @@ void TForm1::Button4Click()
 void TForm1::WMDropFiles(HDROP drop)
 {
     const DropOwner owned(drop);
-    if (!list_.running())
-        addFiles(droppedFiles(drop));
+    addFiles(droppedFiles(drop));
 }
 
 void TForm1::WMContextMenu(HWND window, UINT x, UINT y)
@@ -393,29 +506,43 @@ LRESULT TForm1::WMNotify(int, NMHDR* notification)
     return 0;
 }
 
-// The grid keeps no rows of its own: it asks for each as it draws it.
+// The grid keeps no rows of its own: it asks for each as it draws it, and for whoever else asks.
+// A row's text is its whole path, and its outcome in words beside it; only as the grid draws the
+// path is it cut to its column.
 void TForm1::showRowText(NMLVDISPINFOW& item)
 {
     const auto row = static_cast<std::size_t>(item.item.iItem);
-    if (item.item.mask & LVIF_IMAGE) {
+    if ((item.item.mask & LVIF_IMAGE) && item.item.iSubItem == FileColumn) {
         const std::optional<FileOutcome::Kind> mark = list_.mark(row);
         item.item.iImage = mark ? markImage(*mark) : I_IMAGENONE;
     }
-    if (item.item.mask & LVIF_TEXT) {
+    if (!(item.item.mask & LVIF_TEXT))
+        return;
+    std::wstring& shown = shownTexts_[nextShownText_++ % shownTexts_.size()];
+    if (item.item.iSubItem == OutcomeColumn) {
+        shown = widen(list_.notReached(row) ? NotReachedText : list_.outcomeText(row));
+    } else if (gridPainting_) {
         // The space left beside the mark, less the grid's own margins.
         const UINT dpi = ::GetDpiForWindow(StringGrid1);
-        const int width = ListView_GetColumnWidth(StringGrid1, 0) - ::GetSystemMetricsForDpi(SM_CXSMICON, dpi) -
-                          ::MulDiv(12, static_cast<int>(dpi), 96);
-        std::wstring& shown = shownTexts_[nextShownText_++ % shownTexts_.size()];
+        const int width = ListView_GetColumnWidth(StringGrid1, FileColumn) -
+                          ::GetSystemMetricsForDpi(SM_CXSMICON, dpi) - ::MulDiv(12, static_cast<int>(dpi), 96);
         shown = elidedPath(StringGrid1, list_.entry(row).native(), width);
-        item.item.pszText = shown.data();
+    } else {
+        shown = list_.entry(row).native();
     }
+    item.item.pszText = shown.data();
 }
 
 void TForm1::showRowTip(NMTTDISPINFOW& tip)
 {
     const int row = rowUnderMouse();
-    tipText_ = row >= 0 ? widen(list_.tipText(static_cast<std::size_t>(row))) : std::wstring();
+    std::string text;
+    if (row >= 0) {
+        text = list_.tipText(static_cast<std::size_t>(row));
+        if (list_.notReached(static_cast<std::size_t>(row)))
+            text += "\n" + std::string(NotReachedText);
+    }
+    tipText_ = widen(text);
     tip.lpszText = tipText_.data();
 }
 
@@ -432,11 +559,14 @@ void TForm1::setCurrentRow(std::size_t row)
     ListView_EnsureVisible(StringGrid1, index, FALSE);
 }
 
-// The grid shows the list anew: as many rows as it has, each read when drawn.
+// The grid shows the list anew: as many rows as it has, each read when drawn. A tip that shows a
+// row goes, as the row may be another now.
 void TForm1::listChanged()
 {
     ListView_SetItemCountEx(StringGrid1, list_.rowCount(), LVSICF_NOSCROLL);
     ::InvalidateRect(StringGrid1, nullptr, FALSE);
+    ::SendMessageW(rowTips_, TTM_POP, 0, 0);
+    tipRow_ = -1;
 }
 
 ConversionResult TForm1::AskSkipFile(const std::filesystem::path& file)

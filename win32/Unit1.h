@@ -48,6 +48,9 @@ private:
     void FormDestroy();
     void FormResize();
     void WMSize(UINT state, int width, int height);
+    void WMGetMinMaxInfo(MINMAXINFO* limits);
+    BOOL WMSetCursor(HWND window, UINT hitTest, UINT message);
+    void WMTimer(UINT id);
     void WMCommand(int id, HWND control, UINT code);
     LRESULT WMNotify(int id, NMHDR* notification);
     void WMContextMenu(HWND window, UINT x, UINT y);
@@ -59,12 +62,16 @@ private:
     void Button4Click();
     void RemoveAll();
 
-    // Adds files and shows the list once, however many they are.
-    void addFiles(const std::vector<std::filesystem::path>& files);
+    // Adds files a slice at a time between the window's messages, so that the window answers
+    // throughout however many they are; the list shows each slice as it is added.
+    void addFiles(std::vector<std::filesystem::path> files);
+    void addSomeFiles();
+    void showCursor();
+    bool adding() const { return !waiting_.empty(); }
     std::size_t currentRow() const;
     void setCurrentRow(std::size_t row);
     void listChanged();
-    void enableCommands(bool enabled);
+    void enableCommands();
     void showRowText(NMLVDISPINFOW& item);
     void showRowTip(NMTTDISPINFOW& tip);
     int rowUnderMouse() const;
@@ -82,9 +89,15 @@ private:
     TForm2* aboutWindow_ = nullptr;
 
     FileList list_;
+    // Files dropped or chosen and not yet added, from nextWaiting_ on.
+    std::vector<std::filesystem::path> waiting_;
+    std::size_t nextWaiting_ = 0;
     // Texts handed to the grid stay alive for the two requests after their own.
     std::array<std::wstring, 3> shownTexts_;
     std::size_t nextShownText_ = 0;
+    // While the grid paints itself: a row's path is then cut to its column. Anything else that
+    // asks (assistive technology, another program) reads the whole path.
+    bool gridPainting_ = false;
     HWND rowTips_ = nullptr;
     int tipRow_ = -1;
     std::wstring tipText_;

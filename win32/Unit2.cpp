@@ -37,6 +37,20 @@ void openWithShell(const char* target)
     ::ShellExecuteW(nullptr, L"open", widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// A focus rectangle around the label's text, which the label centres.
+void drawFocus(HWND label)
+{
+    const WindowDC dc(label);
+    const Selection font(dc.get(), windowFont(label));
+    const std::wstring text = windowText(label);
+    RECT client{}, bounds{};
+    ::GetClientRect(label, &client);
+    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const LONG left = std::max(0L, (client.right - bounds.right) / 2);
+    RECT focus{left, 0, std::min(client.right, left + bounds.right + 1), client.bottom};
+    ::DrawFocusRect(dc.get(), &focus);
+}
+
 void addTip(HWND tips, HWND dialog, int label, const wchar_t* text)
 {
     TTTOOLINFOW tool{};
@@ -165,13 +179,40 @@ void TForm2::applyDpi()
     }
 }
 
+// Each link is reached with Tab, shows a focus rectangle while it has the keyboard, and is followed
+// with Enter or Space, as a click follows it.
 LRESULT CALLBACK TForm2::LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form)
 {
-    if (message == WM_MOUSEMOVE) {
-        auto* self = reinterpret_cast<TForm2*>(form);
+    auto* self = reinterpret_cast<TForm2*>(form);
+    switch (message) {
+    case WM_MOUSEMOVE:
         reportErrors(self->handle(), [&] { self->linkMouseMove(::GetDlgCtrlID(label)); });
-    } else if (message == WM_NCDESTROY) {
+        break;
+    case WM_GETDLGCODE:
+        // Enter and Space are the link's, not the OK button's.
+        if (lParam && (wParam == VK_RETURN || wParam == VK_SPACE))
+            return DLGC_WANTMESSAGE;
+        break;
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_SPACE) {
+            ::SendMessageW(self->handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(label), STN_CLICKED),
+                           reinterpret_cast<LPARAM>(label));
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        ::InvalidateRect(label, nullptr, TRUE);
+        break;
+    case WM_PAINT: {
+        const LRESULT result = ::DefSubclassProc(label, message, wParam, lParam);
+        if (::GetFocus() == label)
+            drawFocus(label);
+        return result;
+    }
+    case WM_NCDESTROY:
         ::RemoveWindowSubclass(label, LinkProc, 0);
+        break;
     }
     return ::DefSubclassProc(label, message, wParam, lParam);
 }

@@ -47,8 +47,9 @@ void Anchors::apply(HWND window) const
         place(item.edges & Top, item.edges & Bottom, scaled(item.distances.top), scaled(item.distances.bottom),
               client.bottom, y, height);
         if (moves)
+            // Drawn anew where it lands: bits copied from where it was would leave half a button.
             moves = ::DeferWindowPos(moves, item.control, nullptr, x, y, std::max(width, 0), std::max(height, 0),
-                                     SWP_NOZORDER | SWP_NOACTIVATE);
+                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
     if (moves)
         ::EndDeferWindowPos(moves);

@@ -8,8 +8,8 @@
 
 namespace tarnivo {
 
-// The paths that a drop carries, in its order, each read at the length the shell gives for it:
-// no name is cut, however long.
+// The paths that a drop carries, in its order, each whole however long, and all of them in a time
+// that grows with their number alone.
 std::vector<std::filesystem::path> droppedFiles(HDROP drop);
 
 } // namespace tarnivo

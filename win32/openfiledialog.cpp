@@ -1,6 +1,8 @@
 #include "openfiledialog.h"
 
 #include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <stdexcept>
 #include <string>
@@ -39,10 +41,22 @@ UINT_PTR CALLBACK growWithSelection(HWND dialog, UINT message, WPARAM, LPARAM lP
     return 0;
 }
 
+std::filesystem::path documentsFolder()
+{
+    PWSTR folder = nullptr;
+    std::filesystem::path documents;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &folder)))
+        documents = folder;
+    ::CoTaskMemFree(folder);
+    return documents;
+}
+
 } // namespace
 
 std::vector<std::filesystem::path> OpenFileDialog::Execute(HWND owner)
 {
+    if (lastFolder_.empty())
+        lastFolder_ = documentsFolder();
     std::wstring buffer(InitialLength, L'\0');
     OPENFILENAMEW settings{};
     settings.lStructSize = sizeof settings;
@@ -52,13 +66,18 @@ std::vector<std::filesystem::path> OpenFileDialog::Execute(HWND owner)
     settings.lpstrFile = buffer.data();
     settings.nMaxFile = static_cast<DWORD>(buffer.size());
     settings.lpstrTitle = title.c_str();
+    settings.lpstrInitialDir = lastFolder_.empty() ? nullptr : lastFolder_.c_str();
     settings.lpstrDefExt = defaultExtension.c_str();
     settings.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY |
                      OFN_ENABLESIZING | OFN_ENABLEHOOK;
     settings.lpfnHook = growWithSelection;
     settings.lCustData = reinterpret_cast<LPARAM>(&buffer);
-    if (::GetOpenFileNameW(&settings))
-        return chosenFiles(std::wstring_view(settings.lpstrFile, settings.nMaxFile));
+    if (::GetOpenFileNameW(&settings)) {
+        std::vector<std::filesystem::path> files = chosenFiles(std::wstring_view(settings.lpstrFile, settings.nMaxFile));
+        if (!files.empty())
+            lastFolder_ = files.front().parent_path();
+        return files;
+    }
     if (const DWORD error = ::CommDlgExtendedError())
         throw std::runtime_error("The Open dialog failed with error " + std::to_string(error));
     return {};

@@ -18,8 +18,12 @@ public:
     std::wstring filter;
     std::wstring defaultExtension;
 
-    // The chosen files in the dialog's order; nothing when the user cancels.
+    // The chosen files in the dialog's order; nothing when the user cancels. The dialog opens in
+    // the folder of the files last chosen, at first in the user's Documents.
     std::vector<std::filesystem::path> Execute(HWND owner);
+
+private:
+    std::filesystem::path lastFolder_;
 };
 
 // The files that the dialog's result names: a single full path, or a folder followed by the

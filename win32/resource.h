@@ -12,6 +12,7 @@
 #define IDC_BUTTON2 103
 #define IDC_BUTTON3 104
 #define IDC_BUTTON4 105
+#define IDC_LABEL_FILES 106
 
 #define IDD_FORM2 200
 #define IDC_LABEL1 201

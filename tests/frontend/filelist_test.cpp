@@ -42,6 +42,8 @@ struct ListCase {
     std::size_t current = 0;
     // What each row says of its outcome, "" for an unmarked row; every row unmarked when empty.
     std::vector<std::string> marks = {};
+    // "n" for each row that the last run did not reach, "." for any other; all "." when empty.
+    std::string notReached = {};
 };
 
 class FileListRules : public testing::TestWithParam<ListCase> {};
@@ -96,6 +98,10 @@ TEST_P(FileListRules, HoldTheEntriesInOrderOnceAndMarkThem)
         EXPECT_EQ(list.tipText(row), shownName(list.entry(row)) + (mark.empty() ? "" : "\n" + mark)) << "row " << row;
     }
     EXPECT_EQ(marks, rules.marks.empty() ? std::vector<std::string>(list.rowCount()) : rules.marks);
+    std::string notReached;
+    for (std::size_t row = 0; row < list.rowCount(); ++row)
+        notReached += list.notReached(row) ? 'n' : '.';
+    EXPECT_EQ(notReached, rules.notReached.empty() ? std::string(list.rowCount(), '.') : rules.notReached);
 }
 
 const ListCase ListCases[] = {
@@ -131,7 +137,21 @@ const ListCase ListCases[] = {
      "++-",
      {"a.txt", "b.txt"},
      0,
-     {"Converted", ""}},
+     {"Converted", ""},
+     ".n"},
+    {"FilesAfterAFailedOneAreNotReached",
+     {"add a.txt", "add b.txt", "add c.txt", "start", "finish 0 failed", "end"},
+     "+++",
+     {"a.txt", "b.txt", "c.txt"},
+     0,
+     {"Cannot open file x.txt: Gone", "", ""},
+     ".nn"},
+    {"NothingIsNotReachedWhileTheRunGoesOn",
+     {"add a.txt", "add b.txt", "start", "finish 0 cancelled"},
+     "++",
+     {"a.txt", "b.txt"},
+     0,
+     {"Cancelled: left as it was", ""}},
     {"RemovingDuringARunLeavesTheCurrentRow", {"add a.txt", "add b.txt", "start", "remove 1"}, "++",
      {"a.txt", "b.txt"}, 1},
     {"AnEmptyListStartsNoRun", {"start", "add a.txt", "finish 0 converted"}, "+", {"a.txt"}},
@@ -161,7 +181,7 @@ const ListCase ListCases[] = {
      {"a.txt", "c.txt"}, 1, {"Stopped here: not a version 4 EDL", ""}},
     {"ClearingClearsTheMarks", {"add a.txt", "start", "finish 0 converted", "end", "clear"}, "+", {}},
     {"OutcomesOutsideARunMarkNothing", {"add a.txt", "finish 0 converted", "start", "end", "finish 0 skipped"},
-     "+", {"a.txt"}},
+     "+", {"a.txt"}, 0, {}, "n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileList, FileListRules, testing::ValuesIn(ListCases), ByName());

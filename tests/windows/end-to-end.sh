@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows program as a user meets it: the real tarnivo.exe under Wine on a virtual screen,
 # driven with real X input. A drop of three files from an X program (one the same file in other
-# letter case, one deeper than 260 characters), Add through the Open dialog, Remove, Convert
-# answered Yes and then No, the closing box, a missing file's error box and a window that still
-# works after it, the about window's link opened by a stand-in browser, and exit code 0 on
-# closing. Checks the files' bytes and what the windows show; waits by
-# polling. Makes its own Wine prefix and display and removes them.
+# letter case, one deeper than 260 characters, which converts), Add through the Open dialog (in
+# Documents first, then in the folder last used), Remove, Convert answered Yes and then No, the
+# closing box, what each row says of its file, a missing file's error box with its whole path and a
+# window that still works after it, the about window's links opened by a stand-in browser with
+# the mouse and the keyboard, and exit code 0 on closing. Checks the files' bytes and what the
+# windows show, as any program (assistive technology among them) reads them; waits by polling.
+# Makes its own Wine prefix, home and display and removes them.
 #
 #   end-to-end.sh TARNIVO_EXE WINDOW_PROBE_EXE DRAG_SOURCE
 set -euo pipefail
@@ -13,19 +15,12 @@ set -euo pipefail
 tarnivo=$1
 window_probe=$2
 drag_source=$3
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 title='MOLTREX(R) Tarnivo'
 
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/wine-session.sh"
+export HOME=$work/home
+# Documents is the home folder under Wine; the Open dialog shows this folder there.
+mkdir -p "$HOME/Edits in Documents"
 
 fail() {
     echo "FAILED: $*" >&2
@@ -70,6 +65,11 @@ rows_are() {
 # The mark image of each row: 0 converted, 1 skipped, 2 stopped, 3 failed, 4 cancelled, -2 none.
 marks_are() {
     [ "$(probe "$title" | awk '/^row /{ printf "%s ", $7 }')" = "$1 " ]
+}
+
+# What each row says of its file in words, one line each.
+outcomes() {
+    probe "$title" | sed -n 's/^outcome [0-9]* //p'
 }
 
 # Clicks the middle of the first control or row of the window whose line holds the text.
@@ -122,12 +122,7 @@ has_bytes() {
 }
 
 # A display, a prefix, and a stand-in browser that records what it is asked to open.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
-xvfb=$!
-wait_for "a display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
-"$wine" wineboot --init > /dev/null 2>&1
-"$wineserver" -w
+start_screen
 printf '#!/bin/sh\necho "$1" >> %s\n' "$work/opened" > "$work/browser"
 chmod +x "$work/browser"
 for kind in Browsers Mailers; do
@@ -155,13 +150,14 @@ wait_for "two dropped rows" row_count_is 2
 first=$(rows | sed -n 1p)
 second=$(rows | sed -n 2p)
 [ "$first" = "$(windows_path "$edits/a.txt")" ] || fail "the first row is $first"
-# The deep path is cut in the middle: its start and its file name stay.
-[[ "$second" == 'Z:\'*'...'*'\d.txt' ]] || fail "the deep row shows $second"
+# Drawn cut to its column, the deep path is read whole.
+[ "$second" = "$(windows_path "$deep/d.txt")" ] || fail "the deep row reads $second"
 
-echo "== Add two files through the Open dialog"
+echo "== Add two files through the Open dialog, which opens in Documents"
 click_on "$title" '&Add'
 dialog='Please select Vegas 4 EDL files for convertion'
 wait_for "the Open dialog" shows "$dialog" 'Button'
+wait_for "Documents in the Open dialog" shows "$dialog" 'Edits in Documents'
 xdotool type --delay 10 "$(windows_path "$edits")"
 xdotool key Return
 sleep 0.5
@@ -170,13 +166,11 @@ xdotool key Return
 wait_for "four rows" row_count_is 4
 [ "$(rows | sed -n '3,4p' | sed 's/.*\\//')" = "$(printf 'b.txt\nc.txt')" ] || fail "the added rows are $(rows)"
 
-# Wine cannot name an open file deeper than 260 characters (its GetFinalPathNameByHandleW has a
-# fixed buffer), so the deep file leaves the list before the run.
-echo "== Remove the deep row"
-click_on "$title" 'd.txt'
+echo "== Remove a row"
+click_on "$title" 'b.txt'
 click_on "$title" '&Remove'
 wait_for "three rows" row_count_is 3
-probe "$title" | grep '^row 1 .* current .*b\.txt$' > /dev/null || fail "the row after the removed one is not current"
+probe "$title" | grep '^row 2 .* current .*c\.txt$' > /dev/null || fail "the row after the removed one is not current"
 
 echo "== Convert, answering Yes for the file that is not a version 4 EDL"
 click_on "$title" '&Convert'
@@ -189,10 +183,11 @@ shows Status '2 converted, 1 skipped' || fail "the closing box gives no counts"
 xdotool key Return
 wait_for "the closing box to close" shows_no_window Status
 has_bytes "$edits/a.txt" edl5 a
-has_bytes "$edits/b.txt" edl5 b
+has_bytes "$edits/b.txt" edl4 b
 has_bytes "$edits/c.txt" printf 'Notes for the edit\r\n'
-has_bytes "$deep/d.txt" edl4 d
+has_bytes "$deep/d.txt" edl5 d
 wait_for "the rows' marks" marks_are '0 0 1'
+[ "$(outcomes)" = "$(printf 'Converted\nConverted\nSkipped: not a version 4 EDL')" ] || fail "the rows say $(outcomes)"
 
 echo "== Convert again, answering No at the first file"
 click_on "$title" '&Convert'
@@ -202,6 +197,9 @@ wait_for "the run to end" shows "$title" 'enabled Button &Add'
 shows_no_window Status || fail "a stopped run showed the closing box"
 has_bytes "$edits/a.txt" edl5 a
 marks_are '2 -2 -2' || fail "the marks after stopping"
+not_reached='Not reached: the run ended before this file'
+[ "$(outcomes)" = "$(printf 'Stopped here: not a version 4 EDL\n%s\n%s' "$not_reached" "$not_reached")" ] ||
+    fail "the rows after stopping say $(outcomes)"
 
 echo "== Remove all, then a file that goes missing before Convert"
 click_on "$title" 'a.txt' 3
@@ -210,20 +208,21 @@ xdotool key a
 wait_for "the empty list" rows_are ''
 click_on "$title" '&Add'
 wait_for "the Open dialog" shows "$dialog" 'Button'
-xdotool type --delay 10 "$(windows_path "$edits")"
-xdotool key Return
-sleep 0.5
+wait_for "the folder last used in the Open dialog" shows "$dialog" 'f.txt'
 xdotool type --delay 10 '"missing.txt" "f.txt"'
 xdotool key Return
 wait_for "two rows" row_count_is 2
 rm "$edits/missing.txt"
 click_on "$title" '&Convert'
 wait_for "the error box" windows_captioned_are "$title" 2
-shows "$title" "Cannot open file $(windows_path "$edits/missing.txt")." || fail "the error box's text"
+# The whole path, wherever the box breaks its lines.
+probe "$title" | sed 's/\\n//g' | grep -F "Cannot open file $(windows_path "$edits/missing.txt")." > /dev/null ||
+    fail "the error box's text"
 xdotool key Return
 wait_for "the error box to close" windows_captioned_are "$title" 1
 has_bytes "$edits/f.txt" edl4 f
 marks_are '3 -2' || fail "the failed file is not marked"
+[ "$(outcomes | sed -n 2p)" = "$not_reached" ] || fail "the file after the failed one says $(outcomes | sed -n 2p)"
 click_on "$title" 'missing.txt'
 click_on "$title" '&Remove'
 wait_for "one row" row_count_is 1
@@ -239,6 +238,13 @@ shows 'About...' "Brisquel 3.21 can generate result as Vegas EDL file.\\nBut" ||
 click_on 'About...' 'WWW: www.example.org/tarnivo'
 wait_for "the link to open" grep -qx 'http://www.example.org/tarnivo' "$work/opened" 2>/dev/null
 shows 'About...' 'OK' || fail "a link click closed the about window"
+# From the keyboard: Tab from OK to each link in turn, followed with Enter or Space.
+: > "$work/opened"
+xdotool key Tab Tab Return
+wait_for "the e-mail link to open from the keyboard" grep -qx 'mailto:tarnivo@example.org' "$work/opened"
+xdotool key Tab space
+wait_for "the ICQ link to open from the keyboard" grep -q '^http://icq.example.com/' "$work/opened"
+shows 'About...' 'OK' || fail "a link followed from the keyboard closed the about window"
 click_on 'About...' ' OK'
 wait_for "the about window to close" shows_no_window 'About...'
 

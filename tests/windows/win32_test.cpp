@@ -5,16 +5,16 @@
 #include "droppedfiles.h"
 #include "elidedpath.h"
 #include "handles.h"
+#include "messagebox.h"
 #include "openfiledialog.h"
 #include "resource.h"
+#include "shelldrop.h"
 #include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
-#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,24 +22,6 @@ namespace tarnivo::test {
 namespace {
 
 using test::operator<<;
-
-// A drop as the shell hands it over: the names in wide characters, each ended by a null
-// character, the whole by another.
-HDROP makeDrop(const std::vector<std::wstring>& names)
-{
-    std::wstring list;
-    for (const std::wstring& name : names)
-        list += name + L'\0';
-    list += L'\0';
-    const std::size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    const HGLOBAL memory = ::GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 std::wstring deepPath(std::size_t length)
 {
@@ -136,6 +118,30 @@ const ElidedCase ElidedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ElidedPath, testing::ValuesIn(ElidedCases), ByName());
 
+// A box's text is shown whole: each run of text without a space is broken, after a folder's name
+// where it has one, into lines the box does not cut.
+TEST(MessageBoxes, BreakLongPathsAfterTheirFolders)
+{
+    const std::wstring deep = L"Cannot open file " + deepPath(400) + L".";
+    const std::wstring noFolders = L"Cannot open file " + std::wstring(130, L'x') + L".txt: gone";
+    for (const std::wstring& text : {deep, noFolders, std::wstring(L"Cannot open file C:\\edits\\take 1.txt.")}) {
+        const std::wstring wrapped = wrappedAtFolders(text);
+        std::wstring joined;
+        for (const wchar_t c : wrapped)
+            joined += c == L'\n' ? L"" : std::wstring(1, c);
+        EXPECT_EQ(joined, text);
+        std::size_t run = 0;
+        for (std::size_t at = 0; at < wrapped.size(); ++at) {
+            run = wrapped[at] == L' ' || wrapped[at] == L'\n' ? 0 : run + 1;
+            EXPECT_LE(run, LongestUnbrokenRun) << "at " << at;
+            if (wrapped[at] == L'\n' && text == deep) {
+                EXPECT_EQ(wrapped[at - 1], L'\\') << "a line of the deep path ends inside a folder's name";
+            }
+        }
+    }
+    EXPECT_EQ(wrappedAtFolders(L"Cannot open file C:\\edits\\take 1.txt."), L"Cannot open file C:\\edits\\take 1.txt.");
+}
+
 void initCommonControls()
 {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
@@ -150,9 +156,35 @@ void destroy(TForm1& form)
     ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+// What a row says to whoever asks the grid, as assistive technology and other programs ask it:
+// the whole path, however narrow its column, and the outcome in words.
+std::wstring rowText(HWND grid, int row, int column)
+{
+    std::wstring text(32768, L'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    text.resize(static_cast<std::size_t>(::SendMessageW(grid, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
+    return text;
+}
+
+bool acceptsDrops(HWND window)
+{
+    return ::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES;
+}
+
+void dispatchUntil(const std::function<bool()>& done)
+{
+    MSG message;
+    while (!done() && ::GetMessageW(&message, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&message);
+}
+
 // A cancelled file has a mark of its own, not the one of a file where the run stopped: the image
-// after those of a converted, a skipped, a stopped and a failed file.
-TEST(MainWindow, MarksACancelledFileAsSuch)
+// after those of a converted, a skipped, a stopped and a failed file; the file after it was not
+// reached. The grid tells both in words, beside each whole path, and takes no drop meanwhile.
+TEST(MainWindow, MarksACancelledFileAndTheFilesAfterItInWords)
 {
     initCommonControls();
     TempFolder folder;
@@ -160,23 +192,154 @@ TEST(MainWindow, MarksACancelledFileAsSuch)
     while (content.size() < (64 << 20))
         content += std::string(254, '7') + "\r\n";
     const auto large = folder.file("large.txt", content);
+    const auto next = folder.file(std::string(200, 'n') + ".txt", edl4({"1;    0;    AUDIO"}));
     TForm1 form(::GetModuleHandleW(nullptr));
     form.AddFile(large);
+    form.AddFile(next);
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
 
     ::SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(IDC_BUTTON3, BN_CLICKED), 0);
+    EXPECT_FALSE(acceptsDrops(form.handle())) << "a drop is taken during the run";
     const HWND progress = ::FindWindowW(L"#32770", L"Converting");
     ASSERT_NE(progress, nullptr);
     ::SendMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     const HWND add = ::GetDlgItem(form.handle(), IDC_BUTTON1);
-    MSG message;
-    while (!::IsWindowEnabled(add) && ::GetMessageW(&message, nullptr, 0, 0) > 0)
-        ::DispatchMessageW(&message);
+    dispatchUntil([&] { return ::IsWindowEnabled(add); });
 
     LVITEMW row{};
     row.mask = LVIF_IMAGE;
-    ASSERT_TRUE(ListView_GetItem(::GetDlgItem(form.handle(), IDC_STRINGGRID1), &row));
+    ASSERT_TRUE(ListView_GetItem(grid, &row));
     EXPECT_EQ(row.iImage, 4);
     EXPECT_TRUE(readBytes(large) == content);
+    EXPECT_EQ(rowText(grid, 0, 0), large.native());
+    EXPECT_EQ(rowText(grid, 1, 0), next.native());
+    EXPECT_EQ(rowText(grid, 0, 1), L"Cancelled: left as it was");
+    EXPECT_EQ(rowText(grid, 1, 1), L"Not reached: the run ended before this file");
+    EXPECT_TRUE(acceptsDrops(form.handle()));
+    destroy(form);
+}
+
+// The grid is named by the label before it, which assistive technology reads as its name, and its
+// columns by their headers.
+TEST(MainWindow, NamesTheGridAndItsColumns)
+{
+    initCommonControls();
+    TForm1 form(::GetModuleHandleW(nullptr));
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
+    const HWND label = ::GetWindow(grid, GW_HWNDPREV);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(label, text, 64);
+    EXPECT_EQ(std::wstring(text), L"&Files to convert:");
+    EXPECT_FALSE(::GetWindowLongPtrW(grid, GWL_STYLE) & LVS_NOCOLUMNHEADER);
+    std::vector<std::wstring> headers;
+    for (int index = 0; index < 2; ++index) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 64;
+        ASSERT_TRUE(ListView_GetColumn(grid, index, &column));
+        headers.push_back(text);
+    }
+    EXPECT_EQ(headers, (std::vector<std::wstring>{L"File", L"Outcome"}));
+    destroy(form);
+}
+
+// Many dropped files are listed a slice at a time, the window answering between slices; Convert
+// waits until every one is listed, in the drop's order.
+TEST(MainWindow, ListsABigDropWhileAnswering)
+{
+    initCommonControls();
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 20000; ++i)
+        names.push_back(L"C:\\no such folder\\take " + std::to_wstring(i) + L".txt");
+    TForm1 form(::GetModuleHandleW(nullptr));
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
+    const HWND convert = ::GetDlgItem(form.handle(), IDC_BUTTON3);
+
+    ::SendMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(names)), 0);
+    EXPECT_LT(ListView_GetItemCount(grid), 20000) << "the drop was listed before the window answered";
+    EXPECT_FALSE(::IsWindowEnabled(convert));
+    dispatchUntil([&] { return ListView_GetItemCount(grid) == 20000 && ::IsWindowEnabled(convert); });
+
+    EXPECT_EQ(rowText(grid, 0, 0), names.front());
+    EXPECT_EQ(rowText(grid, 12345, 0), names[12345]);
+    EXPECT_EQ(rowText(grid, 19999, 0), names.back());
+    destroy(form);
+}
+
+// However small it is made, the window keeps its buttons apart and a few rows of its list.
+TEST(MainWindow, KeepsItsButtonsApartAndSomeRowsAtItsSmallest)
+{
+    initCommonControls();
+    TForm1 form(::GetModuleHandleW(nullptr));
+    form.show();
+    ::SetWindowPos(form.handle(), nullptr, 0, 0, 150, 60, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT about = childRect(::GetDlgItem(form.handle(), IDC_BUTTON4));
+    const RECT convert = childRect(::GetDlgItem(form.handle(), IDC_BUTTON3));
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
+    RECT rows{};
+    ::GetClientRect(grid, &rows);
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    ListView_GetItemRect(grid, 0, &row, LVIR_BOUNDS);
+
+    EXPECT_GT(convert.left, about.right);
+    EXPECT_GE(rows.bottom - row.top, 3 * (row.bottom - row.top)) << "fewer than three rows show";
+    destroy(form);
+}
+
+// What the screen shows of a window: its pixels, read back from the display.
+std::vector<COLORREF> pixelsOf(HWND window)
+{
+    RECT place{};
+    ::GetWindowRect(window, &place);
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    const HDC screen = ::GetDC(nullptr);
+    const Owned<HDC, ::DeleteDC> memory(::CreateCompatibleDC(screen));
+    const Owned<HBITMAP, ::DeleteObject> bitmap(::CreateCompatibleBitmap(screen, width, height));
+    {
+        const Selection selected(memory.get(), bitmap.get());
+        ::BitBlt(memory.get(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    }
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<COLORREF> pixels(static_cast<std::size_t>(width * height));
+    ::GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+void settle()
+{
+    MSG message;
+    for (int round = 0; round < 20; ++round) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+        ::Sleep(10);
+    }
+}
+
+// Narrowed and widened again, the window shows what it draws afresh: every row cut to its column
+// as it is now, every button whole.
+TEST(MainWindow, ShowsEveryRowAndButtonRightAfterResizing)
+{
+    initCommonControls();
+    TForm1 form(::GetModuleHandleW(nullptr));
+    for (int i = 0; i < 8; ++i)
+        form.AddFile(deepPath(300 + 20 * i));
+    form.show();
+    for (const int width : {760, 420, 700, 480, 640}) {
+        ::SetWindowPos(form.handle(), HWND_TOP, 10, 10, width, 300, SWP_NOZORDER);
+        settle();
+    }
+    const std::vector<COLORREF> shown = pixelsOf(form.handle());
+    ::RedrawWindow(form.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    settle();
+
+    EXPECT_TRUE(shown == pixelsOf(form.handle())) << "the window shows other pixels than it draws afresh";
     destroy(form);
 }
 

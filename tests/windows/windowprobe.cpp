@@ -10,7 +10,9 @@
 //   menu X Y WIDTH HEIGHT                    (an open menu, when no caption is given)
 //   control X Y WIDTH HEIGHT enabled|disabled CLASS TEXT
 //   row INDEX X Y WIDTH HEIGHT IMAGE current|other TEXT
-// with line breaks in texts written as \n.
+//   outcome INDEX TEXT                       (a list's second column, where it has one)
+// with line breaks in texts written as \n. A row's texts are what the list tells any program
+// that asks, assistive technology among them.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -124,6 +126,20 @@ void printRows(HWND list)
         std::printf("row %d", row);
         printPlace(place);
         std::printf(" %d %s %s\n", item.iImage, (item.state & LVIS_FOCUSED) ? "current" : "other", utf8(text).c_str());
+
+        const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+        if (!header || ::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0) < 2)
+            continue;
+        LVITEMW outcome{};
+        outcome.iSubItem = 1;
+        outcome.pszText = reinterpret_cast<wchar_t*>(remote.address(textOffset));
+        outcome.cchTextMax = static_cast<int>((remote.size() - textOffset) / sizeof(wchar_t));
+        remote.write(&outcome, sizeof outcome);
+        const auto length = static_cast<std::size_t>(
+            ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.address())));
+        text.assign(length, L'\0');
+        remote.read(text.data(), length * sizeof(wchar_t), textOffset);
+        std::printf("outcome %d %s\n", row, utf8(text).c_str());
     }
 }
 

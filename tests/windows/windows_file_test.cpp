@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <windows.h>
@@ -94,6 +95,28 @@ TEST(WindowsFiles, ALinkedFileIsConvertedWhereItLies)
     removeSymlink(link);
 }
 
+// Every name of a file leads to one identity, a link's as its target's, whatever folder it is in;
+// other files have others.
+TEST(WindowsFiles, NamesOfOneFileShareItsIdentity)
+{
+    TempFolder folder, other;
+    const auto file = folder.file("edit.txt", "edit");
+    const auto beside = folder.file("other.txt", "other");
+    fs::create_hard_link(file, folder.path() / "second name.txt");
+    fs::create_hard_link(file, other.path() / "third name.txt");
+    createSymlink(file, folder.path() / "link.txt");
+    const auto identity = identityOf(file);
+    ASSERT_TRUE(identity);
+
+    for (const fs::path& name : {folder.path() / "second name.txt", other.path() / "third name.txt",
+                                 folder.path() / "link.txt", folder.path() / "." / "EDIT.TXT"})
+        EXPECT_EQ(identityOf(name), identity) << name;
+    EXPECT_NE(identityOf(beside), identity);
+    EXPECT_NE(identityOf(other.path()), identity);
+    EXPECT_FALSE(identityOf(folder.path() / "missing.txt"));
+    removeSymlink(folder.path() / "link.txt");
+}
+
 TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
 {
     TempFolder folder;
@@ -136,6 +159,70 @@ TEST(WindowsFiles, AFileWithALongPathIsConverted)
     EXPECT_EQ(errorOf(file), "no error");
     EXPECT_EQ(readBytes(file), edl5(Rows));
 }
+
+// A file in a folder whose path has `length` characters: folders of 48 characters, as deep
+// projects have them, then one shorter.
+fs::path deepFolder(const fs::path& top, std::size_t length)
+{
+    std::wstring folder = top.native();
+    while (folder.size() + 49 + 2 <= length)
+        folder += L'\\' + std::wstring(48, L'f');
+    folder += L'\\' + std::wstring(length - folder.size() - 1, L's');
+    fs::create_directories(L"\\\\?\\" + folder);
+    return folder;
+}
+
+// A name longer than any the system can take is said to be too long, whole; nothing is touched.
+TEST(WindowsFiles, APathTooLongForTheSystemIsSaidToBe)
+{
+    TempFolder folder;
+    const auto longName = folder.path() / (std::wstring(300, L'n') + L".txt");
+    const auto longPath = folder.path() / std::wstring(33000, L'p') / L"edit.txt";
+    for (const fs::path& file : {longName, longPath})
+        EXPECT_EQ(outcomeOf(file), "0 Cannot open file " + file.string() + ": The path is too long for Windows");
+    EXPECT_TRUE(folder.names().empty());
+}
+
+// The names in a folder, sorted, read as the system lists them: the standard library's listing
+// takes no extended-length path.
+std::vector<std::wstring> namesIn(const fs::path& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((L"\\\\?\\" + folder.native() + L"\\*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+        if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
+            names.push_back(found.cFileName);
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every length across the 260 characters that once bounded a whole path, and past the lengths
+// at which the system's own name handling has given way: plain and rewritten in place.
+class DeepFolder : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(DeepFolder, HoldsAFileThatIsConverted)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const fs::path deep = deepFolder(folder.path(), GetParam());
+    ASSERT_EQ(deep.native().size(), GetParam());
+    for (const bool inPlace : {false, true}) {
+        const auto file = deep / (inPlace ? L"linked.txt" : L"edit.txt");
+        writeBytes(L"\\\\?\\" + file.native(), edl4(Rows));
+        if (inPlace)
+            fs::create_hard_link(L"\\\\?\\" + file.native(), L"\\\\?\\" + deep.native() + L"\\other name.txt");
+        EXPECT_EQ(outcomeOf(file), "0 Converted") << (inPlace ? "in place" : "replaced");
+        EXPECT_EQ(readBytes(L"\\\\?\\" + file.native()), edl5(Rows));
+    }
+    EXPECT_TRUE(kept.copies().empty());
+    EXPECT_EQ(namesIn(deep), (std::vector<std::wstring>{L"edit.txt", L"linked.txt", L"other name.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder, testing::Range<std::size_t>(250, 321));
 
 // Names outside the system's code page reach the file through the wide-character interface.
 TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)

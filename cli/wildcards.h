@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// The command line's arguments as a Windows console tool takes them: the system's shells hand
+// wildcards over as typed, so the tool expands them itself. An argument whose file name holds * or
+// ? (which no Windows file name can hold) becomes the files that match it, in order of their names
+// as the file system compares them, each with the folder that the argument gave; one that matches
+// no file stays as it is, to be reported as a file that cannot be opened. Folders are not matched.
+std::vector<std::wstring> expandWildcards(const std::vector<std::wstring>& arguments);
+
+} // namespace tarnivo

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Windows console tool as cmd.exe and PowerShell hand it its arguments, wildcards unexpanded:
+# it expands them itself, in the order of the names, with the folder typed; folders and names that
+# do not match are left out, and a pattern that matches nothing is a file that cannot be opened.
+#
+#   console-tool.sh TARNIVO_CLI_EXE WINE
+set -euo pipefail
+cli=$(realpath "$1")
+wine=$2
+work=$(mktemp -d)
+export WINEDEBUG=-all
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+header='"ID";"Track";"StartTime";"Length";"PlayRate";"Locked";"Normalized";"StretchMethod";"Looped";"OnRuler";"MediaType";"FileName";"Stream";"StreamStart";"StreamLength";"FadeTimeIn";"FadeTimeOut";"SustainGain";"CurveIn";"GainIn";"CurveOut";"GainOut";"Layer";"Color";"CurveInR";"CurveOutR"'
+edl4() { printf '%s\r\n1;    0;    AUDIO\r\n' "$header"; }
+mkdir -p "$work/sub" "$work/folder.txt"
+for name in b.txt A.txt c.edl sub/d.txt sub/e.tst; do edl4 > "$work/$name"; done
+
+cd "$work"
+output=$("$wine" "$cli" -v '*.txt' 'sub\*.t?t' 2>&1 | tr -d '\r') || fail "the run ended with $?: $output"
+expected=$(printf 'A.txt: Converted\nb.txt: Converted\nsub\\d.txt: Converted\nsub\\e.tst: Converted\nConversion done')
+[ "$output" = "$expected" ] || fail "the run said: $output"
+cmp -s c.edl <(edl4) || fail "a file that matched no pattern was changed"
+
+status=0
+output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
+[ "$status" -eq 1 ] || fail "a pattern that matches nothing ended with $status"
+[[ "$output" == "Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
+echo "Console tool's wildcards: passed"
