@@ -118,8 +118,8 @@ const std::string H30 = H5 + ";\"FirstChannel\";\"Channels\"";
 // As another program writes the 28 columns: a blank after some semicolons, tabs, rows unpadded.
 std::string withBlanks(std::string header)
 {
-    header.insert(header.find(";\"FadeTimeIn\"") + 1, " ");
-    header.insert(header.find(";\"PlayPitch\"") + 1, "\t");
+    header.replace(header.find(";\"FadeTimeIn\""), 1, "; ");
+    header.replace(header.find(";\"PlayPitch\""), 1, ";\t");
     return " " + header + " ";
 }
 

@@ -14,6 +14,15 @@
 #include <windows.h>
 #endif
 
+#ifdef __SANITIZE_ADDRESS__
+// glibc's newlocale() never frees the list it splits LOCPATH into, which these tests set to reach
+// the locales they make.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+#endif
+
 namespace tarnivo::test {
 namespace {
 
