@@ -26,5 +26,5 @@ cmp -s c.edl <(edl4) || fail "a file that matched no pattern was changed"
 status=0
 output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
 [ "$status" -eq 1 ] || fail "a pattern that matches nothing ended with $status"
-[[ "$output" == "Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
+[[ "$output" == "tarnivo-cli: Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
 echo "Console tool's wildcards: passed"

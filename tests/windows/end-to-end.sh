@@ -198,7 +198,7 @@ shows_no_window Status || fail "a stopped run showed the closing box"
 has_bytes "$edits/a.txt" edl5 a
 marks_are '2 -2 -2' || fail "the marks after stopping"
 not_reached='Not reached: the run ended before this file'
-[ "$(outcomes)" = "$(printf 'Stopped here: not a version 4 EDL\n%s\n%s' "$not_reached" "$not_reached")" ] ||
+[ "$(outcomes)" = "$(printf 'Stopped here: already in a later layout\n%s\n%s' "$not_reached" "$not_reached")" ] ||
     fail "the rows after stopping say $(outcomes)"
 
 echo "== Remove all, then a file that goes missing before Convert"

@@ -59,7 +59,7 @@ shortcut="$start_menu/Tarnivo.lnk"
 grep -aq 't.a.r.n.i.v.o...e.x.e\|tarnivo\.exe' "$shortcut" || fail "the Start menu entry does not start tarnivo.exe"
 "$wine" start /unix "$shortcut" > /dev/null 2>&1
 wait_for "the installed program's window" xdotool search --name "^${title//(/\\(}" > /dev/null
-"$wine" "$programs/tarnivo-cli.exe" --version 2> /dev/null | grep -q '^tarnivo-cli 1.0.0.0' ||
+"$wine" "$programs/tarnivo-cli.exe" --version 2> /dev/null | grep -q '^tarnivo-cli (Tarnivo) 1.0.0.0' ||
     fail "the installed console tool does not run"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
