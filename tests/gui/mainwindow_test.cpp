@@ -324,7 +324,11 @@ private slots:
         QTEST(offered, "offered");
         QTEST(entriesOf(grid), "remaining");
         QVERIFY(removeAllOffered);
-        // The Delete key is not left without its command.
+        // The Delete key is not left without its command. (Offscreen, a closed menu does not always
+        // give the window back its activation, so the list is given the focus here.)
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(entriesOf(grid).size(), offered[0] == "Remove" ? 1 : 2);
     }
