@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include <windows.h>
 
@@ -23,20 +24,56 @@ bool precedes(const std::wstring& one, const std::wstring& other)
                                   static_cast<int>(other.size()), TRUE) == CSTR_LESS_THAN;
 }
 
-// The names of the files in a folder that match the pattern, sorted.
-std::vector<std::wstring> matchingFiles(const std::wstring& pattern)
+bool sameLetter(wchar_t one, wchar_t other)
+{
+    return ::CompareStringOrdinal(&one, 1, &other, 1, TRUE) == CSTR_EQUAL;
+}
+
+// Whether a name matches a pattern: * stands for any run of characters, ? for one, letter case
+// aside. The system's own matching also tries each file's short 8.3 name, so that *.edl would take
+// "cut.edl4" for its short name "CUT~1.EDL", and it drops a pattern's last dot; the long name alone
+// is what the user sees and means.
+bool matches(std::wstring_view pattern, std::wstring_view name)
+{
+    std::size_t p = 0, n = 0, star = std::wstring_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && sameLetter(pattern[p], name[n])))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::wstring_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The names of the files in `folder` (as typed; empty for the current one) that match the pattern,
+// sorted.
+std::vector<std::wstring> matchingFiles(const std::wstring& folder, const std::wstring& pattern)
 {
     std::vector<std::wstring> names;
+    std::wstring search = extendedPath(folder.empty() ? L"." : folder);
+    if (search.back() != L'\\')
+        search += L'\\';
+    search += L'*';
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(extendedPath(pattern).c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
+    const HANDLE listing =
+        ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (listing == INVALID_HANDLE_VALUE)
         return names;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && matches(pattern, found.cFileName))
             names.emplace_back(found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(listing, &found));
+    ::FindClose(listing);
     std::sort(names.begin(), names.end(), precedes);
     return names;
 }
@@ -47,16 +84,19 @@ std::vector<std::wstring> expandWildcards(const std::vector<std::wstring>& argum
 {
     std::vector<std::wstring> expanded;
     for (const std::wstring& argument : arguments) {
-        const std::vector<std::wstring> names = hasWildcard(argument) ? matchingFiles(argument) : std::vector<std::wstring>();
+        // The folder exactly as typed, so that each name reads as the user wrote the pattern.
+        const std::size_t folderEnd = argument.find_last_of(L"\\/:");
+        const std::wstring folder = folderEnd == std::wstring::npos ? std::wstring() : argument.substr(0, folderEnd + 1);
+        const std::vector<std::wstring> names = hasWildcard(argument)
+                                                    ? matchingFiles(folder, argument.substr(folder.size()))
+                                                    : std::vector<std::wstring>();
         if (names.empty()) {
             expanded.push_back(argument);
             continue;
         }
-        // The folder exactly as typed, so that each name reads as the user wrote the pattern.
-        const std::size_t folderEnd = argument.find_last_of(L"\\/:");
-        const std::wstring folder = folderEnd == std::wstring::npos ? std::wstring() : argument.substr(0, folderEnd + 1);
+        // A name found, not typed, is never an option: "-y.txt" stays a file.
         for (const std::wstring& name : names)
-            expanded.push_back(folder + name);
+            expanded.push_back((folder.empty() && name.front() == L'-' ? L".\\" : folder) + name);
     }
     return expanded;
 }

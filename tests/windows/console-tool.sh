@@ -15,13 +15,20 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 header='"ID";"Track";"StartTime";"Length";"PlayRate";"Locked";"Normalized";"StretchMethod";"Looped";"OnRuler";"MediaType";"FileName";"Stream";"StreamStart";"StreamLength";"FadeTimeIn";"FadeTimeOut";"SustainGain";"CurveIn";"GainIn";"CurveOut";"GainOut";"Layer";"Color";"CurveInR";"CurveOutR"'
 edl4() { printf '%s\r\n1;    0;    AUDIO\r\n' "$header"; }
 mkdir -p "$work/sub" "$work/folder.txt"
-for name in b.txt A.txt c.edl sub/d.txt sub/e.tst; do edl4 > "$work/$name"; done
+for name in b.txt A.txt -y.txt c.edl noext sub/d.txt sub/e.tst; do edl4 > "$work/$name"; done
 
 cd "$work"
 output=$("$wine" "$cli" -v '*.txt' 'sub\*.t?t' 2>&1 | tr -d '\r') || fail "the run ended with $?: $output"
-expected=$(printf 'A.txt: Converted\nb.txt: Converted\nsub\\d.txt: Converted\nsub\\e.tst: Converted\nConversion done')
+# A name found that looks like an option is still a file.
+expected=$(printf '.\\-y.txt: Converted\nA.txt: Converted\nb.txt: Converted\nsub\\d.txt: Converted\nsub\\e.tst: Converted\nConversion done')
 [ "$output" = "$expected" ] || fail "the run said: $output"
 cmp -s c.edl <(edl4) || fail "a file that matched no pattern was changed"
+
+# Matched against the names as they are: a last dot, which the system would drop, matches none.
+status=0
+output=$("$wine" "$cli" -y '*.' 2>&1 | tr -d '\r') || status=$?
+[ "$status" -eq 1 ] || fail "a pattern with a last dot ended with $status: $output"
+cmp -s noext <(edl4) || fail "a pattern with a last dot changed a file without one"
 
 status=0
 output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
