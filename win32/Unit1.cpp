@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace tarnivo {
 
@@ -354,25 +355,37 @@ void TForm1::addSomeFiles()
 {
     const auto end = std::chrono::steady_clock::now() + AddFilesSlice;
     std::size_t added = 0;
-    while (adding() && std::chrono::steady_clock::now() < end) {
-        const std::size_t count = std::min(AddFilesStep, waiting_.size() - nextWaiting_);
-        added += list_.add(std::span(waiting_).subspan(nextWaiting_, count));
-        nextWaiting_ += count;
-        if (nextWaiting_ == waiting_.size()) {
-            waiting_.clear();
-            nextWaiting_ = 0;
+    // A name the list cannot take ends the slice with an error; it is not tried again, and the
+    // window goes on with the files after it.
+    std::exception_ptr failure;
+    try {
+        while (adding() && std::chrono::steady_clock::now() < end) {
+            const std::size_t first = nextWaiting_;
+            nextWaiting_ = std::min(waiting_.size(), first + AddFilesStep);
+            added += list_.add(std::span(waiting_).subspan(first, nextWaiting_ - first));
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (adding())
-        ::SetTimer(handle(), AddFilesTimer, USER_TIMER_MINIMUM, nullptr);
+    if (!adding())
+        stopAdding();
     else
-        ::KillTimer(handle(), AddFilesTimer);
+        ::SetTimer(handle(), AddFilesTimer, USER_TIMER_MINIMUM, nullptr);
     enableCommands();
     showCursor();
-    if (added == 0)
-        return;
-    listChanged();
-    FormResize();
+    if (added != 0 || failure) {
+        listChanged();
+        FormResize();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TForm1::stopAdding()
+{
+    waiting_.clear();
+    nextWaiting_ = 0;
+    ::KillTimer(handle(), AddFilesTimer);
 }
 
 // The cursor as it now belongs over the window, without waiting for the mouse to move.
@@ -401,6 +414,9 @@ void TForm1::Button2Click()
 
 void TForm1::RemoveAll()
 {
+    stopAdding(); // the files of a drop not yet listed go too
+    enableCommands();
+    showCursor();
     list_.clear();
     listChanged();
     setCurrentRow(0);

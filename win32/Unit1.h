@@ -67,7 +67,8 @@ private:
     void addFiles(std::vector<std::filesystem::path> files);
     void addSomeFiles();
     void showCursor();
-    bool adding() const { return !waiting_.empty(); }
+    bool adding() const { return nextWaiting_ < waiting_.size(); }
+    void stopAdding();
     std::size_t currentRow() const;
     void setCurrentRow(std::size_t row);
     void listChanged();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,6 +265,32 @@ TEST(MainWindow, ListsABigDropWhileAnswering)
     EXPECT_EQ(rowText(grid, 0, 0), names.front());
     EXPECT_EQ(rowText(grid, 12345, 0), names[12345]);
     EXPECT_EQ(rowText(grid, 19999, 0), names.back());
+    destroy(form);
+}
+
+// Remove all during a big drop takes the files not yet listed too: none of them comes back.
+TEST(MainWindow, RemoveAllDuringABigDropTakesWhatIsStillToCome)
+{
+    initCommonControls();
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 20000; ++i)
+        names.push_back(L"C:\\no such folder\\take " + std::to_wstring(i) + L".txt");
+    TForm1 form(::GetModuleHandleW(nullptr));
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
+    const HWND convert = ::GetDlgItem(form.handle(), IDC_BUTTON3);
+
+    ::SendMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(names)), 0);
+    ASSERT_FALSE(::IsWindowEnabled(convert)) << "the whole drop was listed at once";
+    ::SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(IDM_REMOVE_ALL, 0), 0);
+    // Half a second of the window's messages, a timer of the test's own waking it meanwhile.
+    const UINT_PTR wakeUp = ::SetTimer(nullptr, 0, 50, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    dispatchUntil([&] { return std::chrono::steady_clock::now() > until; });
+    ::KillTimer(nullptr, wakeUp);
+
+    EXPECT_EQ(ListView_GetItemCount(grid), 1); // the empty list's one empty row
+    EXPECT_EQ(rowText(grid, 0, 0), L"");
+    EXPECT_TRUE(::IsWindowEnabled(convert));
     destroy(form);
 }
 
