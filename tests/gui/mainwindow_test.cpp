@@ -119,6 +119,19 @@ private:
         return dragOver(data);
     }
 
+    // Rows a, b and c in the shown window, the list focused on b.
+    bool showRowsABCWithBCurrent()
+    {
+        for (const char* entry : {"a", "b", "c"})
+            form->AddFile(entry);
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        grid->setFocus();
+        setCurrentRow(grid, 1);
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -255,12 +268,7 @@ private slots:
 
     void deleteRemovesTheCurrentEntry()
     {
-        for (const char* entry : {"a", "b", "c"})
-            form->AddFile(entry);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        grid->setFocus();
-        setCurrentRow(grid, 1);
+        QVERIFY(showRowsABCWithBCurrent());
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(entriesOf(grid), (QStringList{"a", "c"}));
         QCOMPARE(currentRowOf(grid), 1);
@@ -284,12 +292,7 @@ private slots:
     void listMenu()
     {
         QFETCH(QString, opening);
-        for (const char* entry : {"a", "b", "c"})
-            form->AddFile(entry);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        grid->setFocus();
-        setCurrentRow(grid, 1);
+        QVERIFY(showRowsABCWithBCurrent());
         QStringList offered;
         bool removeAllOffered = false;
         QTimer inMenu;

@@ -245,14 +245,21 @@ TEST(MainWindow, NamesTheGridAndItsColumns)
     destroy(form);
 }
 
+// The names of a drop of 20,000 files, as a project folder gives them.
+std::vector<std::wstring> bigDrop()
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 20000; ++i)
+        names.push_back(L"C:\\no such folder\\take " + std::to_wstring(i) + L".txt");
+    return names;
+}
+
 // Many dropped files are listed a slice at a time, the window answering between slices; Convert
 // waits until every one is listed, in the drop's order.
 TEST(MainWindow, ListsABigDropWhileAnswering)
 {
     initCommonControls();
-    std::vector<std::wstring> names;
-    for (int i = 0; i < 20000; ++i)
-        names.push_back(L"C:\\no such folder\\take " + std::to_wstring(i) + L".txt");
+    const std::vector<std::wstring> names = bigDrop();
     TForm1 form(::GetModuleHandleW(nullptr));
     const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
     const HWND convert = ::GetDlgItem(form.handle(), IDC_BUTTON3);
@@ -272,9 +279,7 @@ TEST(MainWindow, ListsABigDropWhileAnswering)
 TEST(MainWindow, RemoveAllDuringABigDropTakesWhatIsStillToCome)
 {
     initCommonControls();
-    std::vector<std::wstring> names;
-    for (int i = 0; i < 20000; ++i)
-        names.push_back(L"C:\\no such folder\\take " + std::to_wstring(i) + L".txt");
+    const std::vector<std::wstring> names = bigDrop();
     TForm1 form(::GetModuleHandleW(nullptr));
     const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
     const HWND convert = ::GetDlgItem(form.handle(), IDC_BUTTON3);
