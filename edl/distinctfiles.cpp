@@ -1,36 +1,46 @@
 #include "distinctfiles.h"
 
+#include <algorithm>
+
 namespace tarnivo {
 
 bool DistinctFiles::add(const std::filesystem::path& file)
 {
-    std::string name = comparableName(file);
-    if (names_.contains(name))
-        return false;
     const std::optional<FileIdentity> identity = identityOf(file);
-    if (identity && !identities_.emplace(*identity, name).second)
+    std::string name = comparableName(file);
+    if (find(identity, name))
         return false;
+    if (identity)
+        identities_.emplace(*identity, file);
     names_.emplace(std::move(name), Taken{file, identity});
     return true;
 }
 
 std::optional<std::filesystem::path> DistinctFiles::takenAs(const std::filesystem::path& file) const
 {
-    auto taken = names_.find(comparableName(file));
-    if (taken == names_.end()) {
-        const std::optional<FileIdentity> identity = identityOf(file);
-        const auto byIdentity = identity ? identities_.find(*identity) : identities_.end();
-        if (byIdentity == identities_.end())
-            return std::nullopt;
-        taken = names_.find(byIdentity->second);
+    return find(identityOf(file), comparableName(file));
+}
+
+std::optional<std::filesystem::path> DistinctFiles::find(const std::optional<FileIdentity>& identity,
+                                                         const std::string& name) const
+{
+    if (const auto taken = identity ? identities_.find(*identity) : identities_.end(); taken != identities_.end())
+        return taken->second;
+    // A name alike may have led to no file, or to another, when it was taken in; and names alike
+    // are two files in a folder that heeds letter case.
+    const auto [first, last] = names_.equal_range(name);
+    for (auto taken = first; taken != last; ++taken) {
+        if (identityOf(taken->second.file) == identity)
+            return taken->second.file;
     }
-    return taken->second.file;
+    return std::nullopt;
 }
 
 void DistinctFiles::remove(const std::filesystem::path& file)
 {
-    const auto taken = names_.find(comparableName(file));
-    if (taken == names_.end())
+    const auto [first, last] = names_.equal_range(comparableName(file));
+    const auto taken = std::find_if(first, last, [&](const auto& entry) { return entry.second.file == file; });
+    if (taken == last)
         return;
     if (taken->second.identity)
         identities_.erase(*taken->second.identity);

@@ -34,4 +34,12 @@ status=0
 output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
 [ "$status" -eq 1 ] || fail "a pattern that matches nothing ended with $status"
 [[ "$output" == "tarnivo-cli: Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
-echo "Console tool's wildcards: passed"
+# Names that differ only in letter case are two files in a folder that heeds it, as Linux folders
+# seen through Wine do.
+mkdir twins
+edl4 > twins/one.txt
+edl4 > twins/ONE.TXT
+output=$("$wine" "$cli" -v 'twins\one.txt' 'twins\ONE.TXT' 2>&1 | tr -d '\r') || fail "two names differing in case ended with $?: $output"
+expected=$(printf 'twins\\one.txt: Converted\ntwins\\ONE.TXT: Converted\nConversion done')
+[ "$output" = "$expected" ] || fail "two names differing in case said: $output"
+echo "Console tool's wildcards and names: passed"
