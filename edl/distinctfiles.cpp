@@ -8,7 +8,7 @@ bool DistinctFiles::add(const std::filesystem::path& file)
 {
     const std::optional<FileIdentity> identity = identityOf(file);
     std::string name = comparableName(file);
-    if (find(identity, name))
+    if (find(file, identity, name))
         return false;
     if (identity)
         identities_.emplace(*identity, file);
@@ -18,20 +18,28 @@ bool DistinctFiles::add(const std::filesystem::path& file)
 
 std::optional<std::filesystem::path> DistinctFiles::takenAs(const std::filesystem::path& file) const
 {
-    return find(identityOf(file), comparableName(file));
+    return find(file, identityOf(file), comparableName(file));
 }
 
-std::optional<std::filesystem::path> DistinctFiles::find(const std::optional<FileIdentity>& identity,
+std::optional<std::filesystem::path> DistinctFiles::find(const std::filesystem::path& file,
+                                                         const std::optional<FileIdentity>& identity,
                                                          const std::string& name) const
 {
-    if (const auto taken = identity ? identities_.find(*identity) : identities_.end(); taken != identities_.end())
-        return taken->second;
+    // One identity may be two files' on volumes that share a serial number.
+    if (identity) {
+        const auto [first, last] = identities_.equal_range(*identity);
+        for (auto taken = first; taken != last; ++taken) {
+            if (isOneFile(taken->second, file))
+                return taken->second;
+        }
+    }
     // A name alike may have led to no file, or to another, when it was taken in; and names alike
     // are two files in a folder that heeds letter case.
     const auto [first, last] = names_.equal_range(name);
     for (auto taken = first; taken != last; ++taken) {
-        if (identityOf(taken->second.file) == identity)
-            return taken->second.file;
+        const std::filesystem::path& other = taken->second.file;
+        if (identity ? isOneFile(other, file) : !identityOf(other))
+            return other;
     }
     return std::nullopt;
 }
@@ -42,8 +50,10 @@ void DistinctFiles::remove(const std::filesystem::path& file)
     const auto taken = std::find_if(first, last, [&](const auto& entry) { return entry.second.file == file; });
     if (taken == last)
         return;
-    if (taken->second.identity)
-        identities_.erase(*taken->second.identity);
+    if (const std::optional<FileIdentity>& identity = taken->second.identity) {
+        const auto [from, to] = identities_.equal_range(*identity);
+        identities_.erase(std::find_if(from, to, [&](const auto& entry) { return entry.second == file; }));
+    }
     names_.erase(taken);
 }
 

@@ -31,13 +31,14 @@ private:
         std::optional<FileIdentity> identity; // the file's when it was taken in
     };
 
-    // The name under which a file was taken in, given its identity now and its comparable name.
-    std::optional<std::filesystem::path> find(const std::optional<FileIdentity>& identity, const std::string& name) const;
+    // The name under which `file` was taken in, given its identity now and its comparable name.
+    std::optional<std::filesystem::path> find(const std::filesystem::path& file, const std::optional<FileIdentity>& identity,
+                                              const std::string& name) const;
 
     // Each file taken in by its name as the file system compares names, and the names of those
     // that existed by their identity.
     std::unordered_multimap<std::string, Taken> names_;
-    std::unordered_map<FileIdentity, std::filesystem::path, FileIdentity::Hash> identities_;
+    std::unordered_multimap<FileIdentity, std::filesystem::path, FileIdentity::Hash> identities_;
 };
 
 } // namespace tarnivo

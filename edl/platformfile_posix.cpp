@@ -254,6 +254,12 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)
+{
+    const std::optional<FileIdentity> identity = identityOf(one);
+    return identity && identity == identityOf(other);
+}
+
 std::string comparableName(const std::filesystem::path& path)
 {
     return path.native();

@@ -210,23 +210,44 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// The name the system gives an open file, whatever links led to it, in the form `flags` ask for;
+// nothing where it cannot tell.
+std::optional<std::wstring> finalName(HANDLE file, DWORD flags)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), flags);
+        if (length == 0)
+            return std::nullopt;
+        const bool fits = length < name.size();
+        name.resize(length); // what it needs, when it did not fit
+        if (fits)
+            return name;
+    }
+}
+
 // The path of the file that was opened, whatever links led to it: its replacement goes there.
 // Where the system cannot tell (Wine, for a path longer than 260 characters), the full name as
 // given serves: a link there would then become a plain file, and the file is still checked before
 // it is replaced.
 std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
 {
-    std::wstring finalPath(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(file, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return extendedPath(given);
-        const bool fits = length < finalPath.size();
-        finalPath.resize(length); // what it needs, when it did not fit
-        if (fits)
-            return finalPath;
-    }
+    const std::optional<std::wstring> name = finalName(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return name ? std::filesystem::path(*name) : std::filesystem::path(extendedPath(given));
+}
+
+// The volume that holds an open file, as the root of its path (a drive, or the folder that the
+// volume is mounted on): unlike the volume's serial number, never another mounted volume's.
+std::optional<std::wstring> volumeOf(HANDLE file)
+{
+    const std::optional<std::wstring> path = finalName(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!path)
+        return std::nullopt;
+    std::wstring volume(path->size() + 2, L'\0');
+    if (!::GetVolumePathNameW(path->c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        return std::nullopt;
+    volume.resize(volume.find(L'\0'));
+    return volume;
 }
 
 // Whether a file has named streams beside its content (a download's zone, another program's
@@ -425,6 +446,19 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     if (!file || !::GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
     return identityOf(information);
+}
+
+bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)
+{
+    const Handle first = openForIdentity(extendedPath(one), 0), second = openForIdentity(extendedPath(other), 0);
+    BY_HANDLE_FILE_INFORMATION information{}, otherInformation{};
+    if (!first || !second || !::GetFileInformationByHandle(first.get(), &information) ||
+        !::GetFileInformationByHandle(second.get(), &otherInformation) ||
+        identityOf(information) != identityOf(otherInformation))
+        return false;
+    // Where the system names no volume, the identity is all there is to go by.
+    const std::optional<std::wstring> volume = volumeOf(first.get()), otherVolume = volumeOf(second.get());
+    return !volume || !otherVolume || volume == otherVolume;
 }
 
 std::string comparableName(const std::filesystem::path& path)

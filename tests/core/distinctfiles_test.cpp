@@ -86,6 +86,7 @@ const DistinctCase DistinctCases[] = {
     {"AMissingFileThatAppears", {"add new.txt", "create new.txt", "add new.txt", "taken new.txt"}, {"+", "-", "new.txt"}},
     {"AFileThatGoesMissing", {"add b.txt", "delete b.txt", "add b.txt", "taken b.txt"}, {"+", "-", "b.txt"}},
     {"AFileReplacedUnderItsName", {"add b.txt", "replace b.txt", "add b.txt"}, {"+", "-"}},
+    {"AFileThatMayHaveTheNumberOfOneGone", {"add b.txt", "delete b.txt", "create c.txt", "add c.txt"}, {"+", "+"}},
     {"AFileNeverTakenIn", {"add a.txt", "taken b.txt", "taken gone.txt"}, {"+", "none", "none"}},
     {"ARemovedFileTakenInAgain",
      {"add a.txt", "remove a.txt", "taken a.txt", "add link to a.txt", "taken a.txt"},

@@ -9,7 +9,14 @@ cli=$(realpath "$1")
 wine=$2
 work=$(mktemp -d)
 export WINEDEBUG=-all
-trap 'rm -rf "$work"' EXIT
+drives=()
+mounts=()
+cleanup() {
+    rm -f "${drives[@]}"
+    for mounted in "${mounts[@]}"; do umount "$mounted"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 header='"ID";"Track";"StartTime";"Length";"PlayRate";"Locked";"Normalized";"StretchMethod";"Looped";"OnRuler";"MediaType";"FileName";"Stream";"StreamStart";"StreamLength";"FadeTimeIn";"FadeTimeOut";"SustainGain";"CurveIn";"GainIn";"CurveOut";"GainOut";"Layer";"Color";"CurveInR";"CurveOutR"'
@@ -42,4 +49,32 @@ edl4 > twins/ONE.TXT
 output=$("$wine" "$cli" -v 'twins\one.txt' 'twins\ONE.TXT' 2>&1 | tr -d '\r') || fail "two names differing in case ended with $?: $output"
 expected=$(printf 'twins\\one.txt: Converted\ntwins\\ONE.TXT: Converted\nConversion done')
 [ "$output" = "$expected" ] || fail "two names differing in case said: $output"
+
+# Disks cloned from one image share a volume serial number, and their files the same numbers: two
+# files all the same. Wine takes a drive's serial number from .windows-serial at its root, and two
+# new tmpfs mounts number their files alike; mounting them needs root.
+if mkdir clone1 clone2 && mount -t tmpfs -o size=1m tarnivo-clone clone1 2>/dev/null; then
+    mounts+=("$work/clone1")
+    mount -t tmpfs -o size=1m tarnivo-clone clone2 || fail "cannot mount a second tmpfs"
+    mounts+=("$work/clone2")
+    for clone in clone1 clone2; do
+        echo 1234abcd > "$clone/.windows-serial"
+        edl4 > "$clone/edit.txt"
+    done
+    [ "$(stat -c %i clone1/edit.txt)" = "$(stat -c %i clone2/edit.txt)" ] || fail "the clones' files have two numbers"
+    letters=()
+    for letter in m n o p q r s t u v w x y; do
+        [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/$letter:" ] || letters+=("$letter")
+    done
+    for i in 0 1; do
+        drives+=("${WINEPREFIX:-$HOME/.wine}/dosdevices/${letters[$i]}:")
+        ln -s "$work/clone$((i + 1))" "${drives[$i]}"
+    done
+    first="${letters[0]^^}:\\edit.txt" second="${letters[1]^^}:\\edit.txt"
+    output=$("$wine" "$cli" -v "$first" "$second" 2>&1 | tr -d '\r') || fail "two clones' files ended with $?: $output"
+    [ "$output" = "$(printf '%s: Converted\n%s: Converted\nConversion done' "$first" "$second")" ] ||
+        fail "two clones' files said: $output"
+else
+    echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
+fi
 echo "Console tool's wildcards and names: passed"
