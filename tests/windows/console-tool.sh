@@ -2,6 +2,7 @@
 # The Windows console tool as cmd.exe and PowerShell hand it its arguments, wildcards unexpanded:
 # it expands them itself, in the order of the names, with the folder typed; folders and names that
 # do not match are left out, and a pattern that matches nothing is a file that cannot be opened.
+# Names are one file only when the system says so.
 #
 #   console-tool.sh TARNIVO_CLI_EXE WINE
 set -euo pipefail
@@ -41,6 +42,26 @@ status=0
 output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
 [ "$status" -eq 1 ] || fail "a pattern that matches nothing ended with $status"
 [[ "$output" == "tarnivo-cli: Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
+# A name found that would lead elsewhere once joined to its folder, as Linux file systems seen
+# through Wine allow (\ and : in a name, a last dot or space, which Windows drops), is left out and
+# said to be, and the file it would lead to is untouched; a pattern that finds no other stays as
+# given.
+mkdir -p found/inner
+for name in a.txt b.txt 'b.txt ' 'b.txt.' 'c:d.txt' 'inner\x.txt' inner/x.txt; do edl4 > "found/$name"; done
+leftOut() { printf "tarnivo-cli: '%s' matches %s but is left out: joined to its folder, its name would lead elsewhere" "$1" "$2"; }
+status=0
+output=$(cd found && "$wine" "$cli" -y 'b.txt?' 2> "$work/errors" | tr -d '\r') || status=$?
+errors=$(tr -d '\r' < "$work/errors")
+[ "$status" -eq 1 ] || fail "a pattern that finds only a name left out ended with $status: $output"
+[[ "$errors" == "$(leftOut 'b.txt ' 'b.txt?')"$'\n'"$(leftOut 'b.txt.' 'b.txt?')"$'\n'"tarnivo-cli: Cannot open file b.txt?"* ]] ||
+    fail "a pattern that finds only a name left out said: $errors"
+cmp -s found/b.txt <(edl4) || fail "the file that a name left out would lead to was changed"
+output=$(cd found && "$wine" "$cli" -v '*.txt' 2> "$work/errors" | tr -d '\r') || fail "names left out ended with $?: $output"
+errors=$(tr -d '\r' < "$work/errors")
+[ "$output" = "$(printf 'a.txt: Converted\nb.txt: Converted\nConversion done')" ] || fail "names left out, the run said: $output"
+[ "$errors" = "$(leftOut 'c:d.txt' '*.txt')"$'\n'"$(leftOut 'inner\x.txt' '*.txt')" ] || fail "names left out said: $errors"
+cmp -s found/inner/x.txt <(edl4) || fail "the file that a name left out would lead to was changed"
+
 # Names that differ only in letter case are two files in a folder that heeds it, as Linux folders
 # seen through Wine do.
 mkdir twins
