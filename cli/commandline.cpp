@@ -25,13 +25,6 @@ constexpr std::array<OptionName, 6> Options{{{Option::Yes, 'y', "yes"},
                                              {Option::Help, 'h', "help"},
                                              {Option::Version, 0, "version"}}};
 
-// An argument as a message names it: in quotes, or quoted as a name that is not text is.
-std::string quoted(const std::string& argument)
-{
-    const std::string shown = shownName(pathFromText(argument));
-    return shown == argument ? "'" + argument + "'" : shown;
-}
-
 struct Found {
     std::optional<Option> option;
     std::string error;
@@ -104,6 +97,12 @@ std::string take(Option option, CommandLine& command, bool& check)
 }
 
 } // namespace
+
+std::string quoted(const std::string& argument)
+{
+    const std::string shown = shownName(pathFromText(argument));
+    return shown == argument ? "'" + argument + "'" : shown;
+}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {

@@ -25,6 +25,9 @@ inline constexpr const char* MessagePrefix = "tarnivo-cli: ";
 inline constexpr const char* UsageLine = "Usage: tarnivo-cli [-y|--yes] [-n|--no] [-v|--verbose] [--check] FILE...\n"
                                          "       tarnivo-cli -h|--help|--version";
 
+// An argument as a message names it: in quotes, or quoted as a name that is not text is.
+std::string quoted(const std::string& argument);
+
 struct ParsedCommandLine {
     std::optional<CommandLine> commandLine;
     std::string error; // why the arguments make no command, when they don't

@@ -136,8 +136,12 @@ int wmain(int argc, wchar_t** argv)
     // runs after.
     const UINT consolePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);
+    const ExpandedArguments expanded = expandWildcards({argv + 1, argv + argc});
+    for (const LeftOut& file : expanded.leftOut)
+        std::cerr << MessagePrefix << quoted(pathText(file.name)) << " matches " << pathText(file.pattern)
+                  << " but is left out: joined to its folder, its name would lead elsewhere\n";
     std::vector<std::string> arguments;
-    for (const std::wstring& argument : expandWildcards({argv + 1, argv + argc}))
+    for (const std::wstring& argument : expanded.arguments)
         arguments.push_back(pathText(std::filesystem::path(argument)));
     const int status = run(arguments);
     if (consolePage != 0)

@@ -55,48 +55,56 @@ bool matches(std::wstring_view pattern, std::wstring_view name)
     return p == pattern.size();
 }
 
-// The names of the files in `folder` (as typed; empty for the current one) that match the pattern,
-// sorted.
-std::vector<std::wstring> matchingFiles(const std::wstring& folder, const std::wstring& pattern)
+// The files in `folder` (as typed; empty for the current one) whose names match the pattern, in
+// order of their names, each joined to the folder; those whose names would then lead elsewhere
+// are left out.
+ExpandedArguments matchingFiles(const std::wstring& folder, const std::wstring& pattern)
 {
     std::vector<std::wstring> names;
-    std::wstring search = extendedPath(folder.empty() ? L"." : folder);
-    if (search.back() != L'\\')
-        search += L'\\';
-    search += L'*';
+    std::wstring base = extendedPath(folder.empty() ? L"." : folder);
+    if (base.back() != L'\\')
+        base += L'\\';
     WIN32_FIND_DATAW found{};
-    const HANDLE listing =
-        ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE listing = ::FindFirstFileExW((base + L'*').c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (listing == INVALID_HANDLE_VALUE)
-        return names;
+        return {};
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && matches(pattern, found.cFileName))
             names.emplace_back(found.cFileName);
     } while (::FindNextFileW(listing, &found));
     ::FindClose(listing);
     std::sort(names.begin(), names.end(), precedes);
-    return names;
+
+    ExpandedArguments files;
+    for (const std::wstring& name : names) {
+        // A name found, not typed, is never an option: "-y.txt" stays a file.
+        std::wstring file = (folder.empty() && name.front() == L'-' ? L".\\" : folder) + name;
+        // Joined, the name must lead to itself: it may hold a separator, and the system drops a last
+        // dot or space and takes a device's name for the device.
+        if (name.find_first_of(L"\\/:") == std::wstring::npos && extendedPath(file) == base + name)
+            files.arguments.push_back(std::move(file));
+        else
+            files.leftOut.push_back({name, folder + pattern});
+    }
+    return files;
 }
 
 } // namespace
 
-std::vector<std::wstring> expandWildcards(const std::vector<std::wstring>& arguments)
+ExpandedArguments expandWildcards(const std::vector<std::wstring>& arguments)
 {
-    std::vector<std::wstring> expanded;
+    ExpandedArguments expanded;
     for (const std::wstring& argument : arguments) {
         // The folder exactly as typed, so that each name reads as the user wrote the pattern.
         const std::size_t folderEnd = argument.find_last_of(L"\\/:");
         const std::wstring folder = folderEnd == std::wstring::npos ? std::wstring() : argument.substr(0, folderEnd + 1);
-        const std::vector<std::wstring> names = hasWildcard(argument)
-                                                    ? matchingFiles(folder, argument.substr(folder.size()))
-                                                    : std::vector<std::wstring>();
-        if (names.empty()) {
-            expanded.push_back(argument);
-            continue;
-        }
-        // A name found, not typed, is never an option: "-y.txt" stays a file.
-        for (const std::wstring& name : names)
-            expanded.push_back((folder.empty() && name.front() == L'-' ? L".\\" : folder) + name);
+        const ExpandedArguments files =
+            hasWildcard(argument) ? matchingFiles(folder, argument.substr(folder.size())) : ExpandedArguments();
+        expanded.arguments.insert(expanded.arguments.end(), files.arguments.begin(), files.arguments.end());
+        expanded.leftOut.insert(expanded.leftOut.end(), files.leftOut.begin(), files.leftOut.end());
+        if (files.arguments.empty())
+            expanded.arguments.push_back(argument);
     }
     return expanded;
 }

@@ -1,5 +1,6 @@
 #include "contentdigest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -65,6 +66,13 @@ void ContentDigest::add(std::string_view bytes)
         addStripe(next);
     std::memcpy(pending_, next, left);
     pendingSize_ = left;
+}
+
+void ContentDigest::addRead(std::uint64_t offset, std::string_view bytes, std::uint64_t limit)
+{
+    const std::uint64_t end = std::min<std::uint64_t>(offset + bytes.size(), limit);
+    if (offset <= size_ && size_ < end)
+        add(bytes.substr(static_cast<std::size_t>(size_ - offset), static_cast<std::size_t>(end - size_)));
 }
 
 std::uint64_t ContentDigest::value() const

@@ -10,6 +10,9 @@ namespace tarnivo {
 class ContentDigest {
 public:
     void add(std::string_view bytes);
+    // Adds what `bytes`, read from `offset` of a file, hold beyond the bytes added so far, up to the
+    // file's first `limit` bytes: a file read in order from its start, parts read again left out.
+    void addRead(std::uint64_t offset, std::string_view bytes, std::uint64_t limit);
     std::uint64_t value() const;
     // How many bytes were added.
     std::uint64_t size() const { return size_; }

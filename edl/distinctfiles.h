@@ -9,10 +9,12 @@
 
 namespace tarnivo {
 
-// Files taken in one by one, each once however it is named. Two names are one file when they are
-// equal as the file system compares names (without regard to letter case on Windows) or lead to
-// the same existing file (a link and its target, two hard links). A name is weighed as its file
-// is when it is taken in; a file that did not exist then is known by its name alone.
+// Files taken in one by one, each once however it is named. Two names are one file when the system
+// says that they lead to one file: a link and its target, two hard links, a name given twice or in
+// other letter case where the folder ignores it. Names that lead to no file are one when they are
+// alike as the file system compares names (without regard to letter case on Windows). Only names
+// whose files had one identity when taken in, and names alike, are weighed, so that taking in a
+// file costs one identity.
 class DistinctFiles {
 public:
     // Takes the file in unless it is one taken in already, and says whether it did.
@@ -29,10 +31,14 @@ private:
         std::optional<FileIdentity> identity; // the file's when it was taken in
     };
 
+    // The name under which `file` was taken in, given its identity now and its comparable name.
+    std::optional<std::filesystem::path> find(const std::filesystem::path& file, const std::optional<FileIdentity>& identity,
+                                              const std::string& name) const;
+
     // Each file taken in by its name as the file system compares names, and the names of those
     // that existed by their identity.
-    std::unordered_map<std::string, Taken> names_;
-    std::unordered_map<FileIdentity, std::string, FileIdentity::Hash> identities_;
+    std::unordered_multimap<std::string, Taken> names_;
+    std::unordered_multimap<FileIdentity, std::filesystem::path, FileIdentity::Hash> identities_;
 };
 
 } // namespace tarnivo

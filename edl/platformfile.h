@@ -14,7 +14,8 @@
 // systems stays behind these declarations.
 namespace tarnivo {
 
-// Which file a name leads to: the same for every name of one file.
+// Which file a name leads to: the same for every name of one file. On Windows two files may share
+// one where their volumes share a serial number (disks cloned from one image): isOneFile tells.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
@@ -31,6 +32,10 @@ struct FileIdentity {
 
 // The identity of the existing file a name leads to, links followed; nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+
+// Whether two names lead to one existing file, as the system tells: on Windows, one identity on one
+// volume. Costs more than identityOf, and is asked where identities agree.
+bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other);
 
 // A name as the file system compares names: without regard to letter case on Windows, as it
 // stands elsewhere.

@@ -1,5 +1,6 @@
 #include "platformfile.h"
 
+#include "changetimes.h"
 #include "contentdigest.h"
 #include "durability.h"
 #include "fileerror.h"
@@ -68,35 +69,40 @@ std::string readLink(int folder, const std::string& name)
     }
 }
 
-// Whether another program's change to the file after it was read could leave its size and times
-// as they were: on a file system whose times are coarse or unknown, or when the file last changed
-// so shortly before it was read that a change after would be stamped with the same time.
-bool timesMayHideChanges(int file, const struct stat& status)
+// Whether the file lies on a file system known to keep times finer than a second. ext2 and ext3
+// tell themselves ext4 too, and their small inodes keep whole seconds: their times show that.
+bool keepsFineTimes(int file)
 {
     constexpr long zfsMagic = 0x2fc12fc1;
     struct statfs system;
     if (::fstatfs(file, &system) != 0)
-        return true;
+        return false;
     switch (system.f_type) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 as well, whose small inodes keep whole seconds: see below
+    case EXT4_SUPER_MAGIC:
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
     case F2FS_SUPER_MAGIC:
     case zfsMagic:
-        break;
+        return true;
     default:
-        return true;
+        return false;
     }
-    if (status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0)
-        return true;
-    // Changes are stamped from a clock that moves a tick (10 ms at most) at a time.
-    constexpr std::int64_t margin = 100'000'000;
+}
+
+StampTime stampOf(const timespec& time)
+{
+    return {time.tv_sec, time.tv_nsec};
+}
+
+// Whether another program's change to the file after it was read could leave its size and times
+// as they were; a change stamps both the modification and the change time.
+bool timesMayHideChanges(int file, const struct stat& status)
+{
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t age = (std::int64_t(now.tv_sec) - status.st_ctim.tv_sec) * 1'000'000'000 +
-                             (now.tv_nsec - status.st_ctim.tv_nsec);
-    return age < margin;
+    return tarnivo::timesMayHideChanges(keepsFineTimes(file), {stampOf(status.st_mtim), stampOf(status.st_ctim)},
+                                        stampOf(now));
 }
 
 bool isOnOverlay(int file)
@@ -248,6 +254,12 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)
+{
+    const std::optional<FileIdentity> identity = identityOf(one);
+    return identity && identity == identityOf(other);
+}
+
 std::string comparableName(const std::filesystem::path& path)
 {
     return path.native();
@@ -304,12 +316,8 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
             break;
         filled += static_cast<std::size_t>(done);
     }
-    // The digest takes the bytes up to the size read at the start that it has not taken yet.
-    if (ContentDigest* digest = native_->digest.get()) {
-        const std::uint64_t end = std::min<std::uint64_t>(offset + filled, size());
-        if (offset <= digest->size() && digest->size() < end)
-            digest->add(std::string_view(buffer + (digest->size() - offset), static_cast<std::size_t>(end - digest->size())));
-    }
+    if (native_->digest)
+        native_->digest->addRead(offset, std::string_view(buffer, filled), size());
     return filled;
 }
 

@@ -1,6 +1,8 @@
 #include "platformfile.h"
 
+#include "changetimes.h"
 #include "consoleevents.h"
+#include "contentdigest.h"
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
@@ -44,14 +46,57 @@ bool isUnchanged(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
            now.ftLastWriteTime.dwHighDateTime == read.ftLastWriteTime.dwHighDateTime;
 }
 
-// Opens the file a name leads to now, without following a link that took its place, when it is
-// still the file that was read, as it was read; `share` says what others may do meanwhile. A hold
-// by another program is waited out as long as `wait` allows. Throws "was changed by another
-// program" for `path` when it is not the file as it was read, "is in use by another program" when
-// another program holds it for longer, and "Cannot create file" when the system will not open it.
-Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read, DWORD access,
-                     DWORD share, const std::filesystem::path& path, HoldWait& wait)
+StampTime stampOf(const FILETIME& time)
 {
+    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                                         time.dwLowDateTime); // of 100 ns each
+    return {ticks / 10'000'000, ticks % 10'000'000 * 100};
+}
+
+// Whether a file lies on a file system known to keep times finer than a second (FAT keeps two
+// seconds, exFAT ten milliseconds). Wine names every file system NTFS: there the times tell.
+bool keepsFineTimes(HANDLE file)
+{
+    wchar_t system[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
+        return false;
+    return std::wstring_view(system) == L"NTFS" || std::wstring_view(system) == L"ReFS";
+}
+
+// Whether another program's change to a file after it was read could leave its size and last write
+// time, which isUnchanged compares, as they were.
+bool timesMayHideChanges(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
+{
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return tarnivo::timesMayHideChanges(keepsFineTimes(file), {stampOf(read.ftLastWriteTime)}, stampOf(now));
+}
+
+// Whether the first `size` bytes of a file, all of it as it was read, are what was read, as
+// `digest` has them. Throws "Cannot write file" for `path` when they cannot be read.
+bool holdsWhatWasRead(HANDLE file, std::uint64_t size, const ContentDigest& digest, const std::filesystem::path& path)
+{
+    ContentDigest found;
+    if (!readParts(file, size, [&](std::string_view part, std::uint64_t) {
+            found.add(part);
+            return true;
+        }))
+        throw cannotWrite(path, lastReason());
+    return found.value() == digest.value();
+}
+
+// Opens the file a name leads to now, without following a link that took its place, when it is
+// still the file that was read, as it was read: its content compared with `digest` as well, where
+// one is given. `share` says what others may do meanwhile. A hold by another program is waited out
+// as long as `wait` allows. Throws "was changed by another program" for `path` when it is not the
+// file as it was read, "is in use by another program" when another program holds it for longer,
+// and "Cannot create file" when the system will not open it.
+Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read,
+                     const ContentDigest* digest, DWORD access, DWORD share, const std::filesystem::path& path,
+                     HoldWait& wait)
+{
+    if (digest)
+        access |= GENERIC_READ;
     Handle handle;
     do
         handle.reset(::CreateFileW(extendedPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
@@ -65,7 +110,7 @@ Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INF
             throw inUseByAnotherProgram(path, programsUsing(file));
         throw cannotCreate(path, reasonOf(error));
     }
-    if (!isUnchanged(handle.get(), read))
+    if (!isUnchanged(handle.get(), read) || (digest && !holdsWhatWasRead(handle.get(), sizeOf(read), *digest, path)))
         throw changedByAnotherProgram(path);
     return handle;
 }
@@ -165,23 +210,44 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// The name the system gives an open file, whatever links led to it, in the form `flags` ask for;
+// nothing where it cannot tell.
+std::optional<std::wstring> finalName(HANDLE file, DWORD flags)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), flags);
+        if (length == 0)
+            return std::nullopt;
+        const bool fits = length < name.size();
+        name.resize(length); // what it needs, when it did not fit
+        if (fits)
+            return name;
+    }
+}
+
 // The path of the file that was opened, whatever links led to it: its replacement goes there.
 // Where the system cannot tell (Wine, for a path longer than 260 characters), the full name as
 // given serves: a link there would then become a plain file, and the file is still checked before
 // it is replaced.
 std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
 {
-    std::wstring finalPath(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(file, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return extendedPath(given);
-        const bool fits = length < finalPath.size();
-        finalPath.resize(length); // what it needs, when it did not fit
-        if (fits)
-            return finalPath;
-    }
+    const std::optional<std::wstring> name = finalName(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return name ? std::filesystem::path(*name) : std::filesystem::path(extendedPath(given));
+}
+
+// The volume that holds an open file, as the root of its path (a drive, or the folder that the
+// volume is mounted on): unlike the volume's serial number, never another mounted volume's.
+std::optional<std::wstring> volumeOf(HANDLE file)
+{
+    const std::optional<std::wstring> path = finalName(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!path)
+        return std::nullopt;
+    std::wstring volume(path->size() + 2, L'\0');
+    if (!::GetVolumePathNameW(path->c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        return std::nullopt;
+    volume.resize(volume.find(L'\0'));
+    return volume;
 }
 
 // Whether a file has named streams beside its content (a download's zone, another program's
@@ -286,11 +352,14 @@ struct InputFile::Native {
     Handle file;
     std::filesystem::path finalPath; // links resolved
     BY_HANDLE_FILE_INFORMATION information{};
+    // What was read from the start, where the size and times cannot tell a later change.
+    std::shared_ptr<ContentDigest> digest;
 };
 
 struct FileReplacement::Native {
     std::filesystem::path target;
     BY_HANDLE_FILE_INFORMATION original{};
+    std::shared_ptr<const ContentDigest> readDigest;
     Handle content;
     std::filesystem::path temporary; // beside the target, until the content has the target's name
     bool inPlace = false;
@@ -379,6 +448,19 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     return identityOf(information);
 }
 
+bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)
+{
+    const Handle first = openForIdentity(extendedPath(one), 0), second = openForIdentity(extendedPath(other), 0);
+    BY_HANDLE_FILE_INFORMATION information{}, otherInformation{};
+    if (!first || !second || !::GetFileInformationByHandle(first.get(), &information) ||
+        !::GetFileInformationByHandle(second.get(), &otherInformation) ||
+        identityOf(information) != identityOf(otherInformation))
+        return false;
+    // Where the system names no volume, the identity is all there is to go by.
+    const std::optional<std::wstring> volume = volumeOf(first.get()), otherVolume = volumeOf(second.get());
+    return !volume || !otherVolume || volume == otherVolume;
+}
+
 std::string comparableName(const std::filesystem::path& path)
 {
     const std::wstring& name = path.native();
@@ -413,6 +495,8 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
     if (native_->information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw cannotOpen(path, "Is a folder");
     native_->finalPath = finalPathOf(native_->file.get(), path);
+    if (timesMayHideChanges(native_->file.get(), native_->information))
+        native_->digest = std::make_shared<ContentDigest>();
 }
 
 InputFile::~InputFile() = default;
@@ -428,6 +512,8 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
             break;
         filled += done;
     }
+    if (native_->digest)
+        native_->digest->addRead(offset, std::string_view(buffer, filled), size());
     return filled;
 }
 
@@ -452,6 +538,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     const HANDLE input = original.native_->file.get();
     n.target = original.native_->finalPath;
     n.original = original.native_->information;
+    n.readDigest = original.native_->digest;
     // A privileged user gets past the read-only attribute in some Windows layers: it is asked
     // here. Whether the file takes writing is asked when it is replaced, once we no longer hold it
     // open for reading, which keeps writers away.
@@ -512,8 +599,8 @@ void FileReplacement::Native::putInPlace(const std::filesystem::path& path)
         // Opening the file for writing is the check the system answers exactly: one that another
         // program holds, one the user may not write. It changes nothing, and is made anew after
         // each wait, in which another program may have changed the file.
-        openUnchanged(target, original, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path,
-                      wait);
+        openUnchanged(target, original, readDigest.get(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, path, wait);
         DWORD error = 0;
         if (rename(path, error)) {
             temporary.clear();
@@ -568,7 +655,8 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)
 {
     // No other program may write or remove the file while it is rewritten.
-    const Handle file = openUnchanged(target, original, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path, wait);
+    const Handle file =
+        openUnchanged(target, original, readDigest.get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path, wait);
 
     DeferredEnd rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };

@@ -142,28 +142,37 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
     return true;
 }
 
-bool copyBytes(HANDLE from, HANDLE to, std::uint64_t size, const std::function<bool(std::uint64_t copied)>& carryOn)
+bool readParts(HANDLE file, std::uint64_t size, const std::function<bool(std::string_view part, std::uint64_t offset)>& use)
 {
     constexpr std::size_t partSize = 1 << 20;
     std::string part(static_cast<std::size_t>(std::min<std::uint64_t>(size, partSize)), '\0');
     for (std::uint64_t offset = 0; offset < size;) {
         std::size_t done = 0;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, part.size()));
-        if (!readSome(from, part.data(), wanted, offset, done))
+        if (!readSome(file, part.data(), wanted, offset, done))
             return false;
         if (done == 0) {
             ::SetLastError(ERROR_HANDLE_EOF); // the file is shorter than it was
             return false;
         }
-        if (!writeAt(to, std::string_view(part.data(), done), offset))
+        if (!use(std::string_view(part.data(), done), offset))
             return false;
         offset += done;
-        if (carryOn && !carryOn(offset)) {
+    }
+    return true;
+}
+
+bool copyBytes(HANDLE from, HANDLE to, std::uint64_t size, const std::function<bool(std::uint64_t copied)>& carryOn)
+{
+    return readParts(from, size, [&](std::string_view part, std::uint64_t offset) {
+        if (!writeAt(to, part, offset))
+            return false;
+        if (carryOn && !carryOn(offset + part.size())) {
             ::SetLastError(ERROR_OPERATION_ABORTED);
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool setSize(HANDLE file, std::uint64_t size)

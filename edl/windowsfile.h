@@ -60,6 +60,10 @@ bool isHeld(DWORD error);
 bool readSome(HANDLE file, char* into, std::size_t count, std::uint64_t offset, std::size_t& done);
 // Writes all of `bytes` from `offset` on. False, with the last error set, on failure.
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
+// Hands the first `size` bytes of a file to `use` a part at a time, with each part's offset, for as
+// long as `use` answers true. False, with the last error set, when they cannot all be read or `use`
+// answered false (having set it).
+bool readParts(HANDLE file, std::uint64_t size, const std::function<bool(std::string_view part, std::uint64_t offset)>& use);
 // Copies the first `size` bytes of one file over the start of another. After each part,
 // `carryOn` is told how many bytes are copied; when it answers false, the copy stops there and
 // fails with ERROR_OPERATION_ABORTED. False, with the last error set, on failure.

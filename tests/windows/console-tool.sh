@@ -2,6 +2,7 @@
 # The Windows console tool as cmd.exe and PowerShell hand it its arguments, wildcards unexpanded:
 # it expands them itself, in the order of the names, with the folder typed; folders and names that
 # do not match are left out, and a pattern that matches nothing is a file that cannot be opened.
+# Names are one file only when the system says so.
 #
 #   console-tool.sh TARNIVO_CLI_EXE WINE
 set -euo pipefail
@@ -9,7 +10,14 @@ cli=$(realpath "$1")
 wine=$2
 work=$(mktemp -d)
 export WINEDEBUG=-all
-trap 'rm -rf "$work"' EXIT
+drives=()
+mounts=()
+cleanup() {
+    rm -f "${drives[@]}"
+    for mounted in "${mounts[@]}"; do umount "$mounted"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 header='"ID";"Track";"StartTime";"Length";"PlayRate";"Locked";"Normalized";"StretchMethod";"Looped";"OnRuler";"MediaType";"FileName";"Stream";"StreamStart";"StreamLength";"FadeTimeIn";"FadeTimeOut";"SustainGain";"CurveIn";"GainIn";"CurveOut";"GainOut";"Layer";"Color";"CurveInR";"CurveOutR"'
@@ -34,4 +42,60 @@ status=0
 output=$("$wine" "$cli" 'none*.txt' 2>&1 | tr -d '\r') || status=$?
 [ "$status" -eq 1 ] || fail "a pattern that matches nothing ended with $status"
 [[ "$output" == "tarnivo-cli: Cannot open file none*.txt."* ]] || fail "a pattern that matches nothing said: $output"
-echo "Console tool's wildcards: passed"
+# A name found that would lead elsewhere once joined to its folder, as Linux file systems seen
+# through Wine allow (\ and : in a name, a last dot or space, which Windows drops), is left out and
+# said to be, and the file it would lead to is untouched; a pattern that finds no other stays as
+# given.
+mkdir -p found/inner
+for name in a.txt b.txt 'b.txt ' 'b.txt.' 'c:d.txt' 'inner\x.txt' inner/x.txt; do edl4 > "found/$name"; done
+leftOut() { printf "tarnivo-cli: '%s' matches %s but is left out: joined to its folder, its name would lead elsewhere" "$1" "$2"; }
+status=0
+output=$(cd found && "$wine" "$cli" -y 'b.txt?' 2> "$work/errors" | tr -d '\r') || status=$?
+errors=$(tr -d '\r' < "$work/errors")
+[ "$status" -eq 1 ] || fail "a pattern that finds only a name left out ended with $status: $output"
+[[ "$errors" == "$(leftOut 'b.txt ' 'b.txt?')"$'\n'"$(leftOut 'b.txt.' 'b.txt?')"$'\n'"tarnivo-cli: Cannot open file b.txt?"* ]] ||
+    fail "a pattern that finds only a name left out said: $errors"
+cmp -s found/b.txt <(edl4) || fail "the file that a name left out would lead to was changed"
+output=$(cd found && "$wine" "$cli" -v '*.txt' 2> "$work/errors" | tr -d '\r') || fail "names left out ended with $?: $output"
+errors=$(tr -d '\r' < "$work/errors")
+[ "$output" = "$(printf 'a.txt: Converted\nb.txt: Converted\nConversion done')" ] || fail "names left out, the run said: $output"
+[ "$errors" = "$(leftOut 'c:d.txt' '*.txt')"$'\n'"$(leftOut 'inner\x.txt' '*.txt')" ] || fail "names left out said: $errors"
+cmp -s found/inner/x.txt <(edl4) || fail "the file that a name left out would lead to was changed"
+
+# Names that differ only in letter case are two files in a folder that heeds it, as Linux folders
+# seen through Wine do.
+mkdir twins
+edl4 > twins/one.txt
+edl4 > twins/ONE.TXT
+output=$("$wine" "$cli" -v 'twins\one.txt' 'twins\ONE.TXT' 2>&1 | tr -d '\r') || fail "two names differing in case ended with $?: $output"
+expected=$(printf 'twins\\one.txt: Converted\ntwins\\ONE.TXT: Converted\nConversion done')
+[ "$output" = "$expected" ] || fail "two names differing in case said: $output"
+
+# Disks cloned from one image share a volume serial number, and their files the same numbers: two
+# files all the same. Wine takes a drive's serial number from .windows-serial at its root, and two
+# new tmpfs mounts number their files alike; mounting them needs root.
+if mkdir clone1 clone2 && mount -t tmpfs -o size=1m tarnivo-clone clone1 2>/dev/null; then
+    mounts+=("$work/clone1")
+    mount -t tmpfs -o size=1m tarnivo-clone clone2 || fail "cannot mount a second tmpfs"
+    mounts+=("$work/clone2")
+    for clone in clone1 clone2; do
+        echo 1234abcd > "$clone/.windows-serial"
+        edl4 > "$clone/edit.txt"
+    done
+    [ "$(stat -c %i clone1/edit.txt)" = "$(stat -c %i clone2/edit.txt)" ] || fail "the clones' files have two numbers"
+    letters=()
+    for letter in m n o p q r s t u v w x y; do
+        [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/$letter:" ] || letters+=("$letter")
+    done
+    for i in 0 1; do
+        drives+=("${WINEPREFIX:-$HOME/.wine}/dosdevices/${letters[$i]}:")
+        ln -s "$work/clone$((i + 1))" "${drives[$i]}"
+    done
+    first="${letters[0]^^}:\\edit.txt" second="${letters[1]^^}:\\edit.txt"
+    output=$("$wine" "$cli" -v "$first" "$second" 2>&1 | tr -d '\r') || fail "two clones' files ended with $?: $output"
+    [ "$output" = "$(printf '%s: Converted\n%s: Converted\nConversion done' "$first" "$second")" ] ||
+        fail "two clones' files said: $output"
+else
+    echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
+fi
+echo "Console tool's wildcards and names: passed"

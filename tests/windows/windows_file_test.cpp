@@ -147,6 +147,87 @@ TEST(WindowsFiles, AFileBesideANameDifferingOnlyInCaseIsReplacedUnderItsOwnName)
     EXPECT_EQ(readBytes(twin), "another file\r\n");
 }
 
+// Gives a file a last write time, in the system's ticks of 100 ns.
+void setWriteTime(const fs::path& file, std::uint64_t ticks)
+{
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool set = handle != INVALID_HANDLE_VALUE && SetFileTime(handle, nullptr, nullptr, &time);
+    CloseHandle(handle);
+    if (!set)
+        throw std::runtime_error("cannot set the write time of " + file.string());
+}
+
+std::uint64_t ticksNow()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+constexpr std::uint64_t TicksPerSecond = 10'000'000;
+
+// A last write time that cannot tell a later change from none, which another program's edit then
+// leaves as it was: in whole seconds, as FAT and exFAT keep it, the edit made within the same
+// second; or not yet past on the clock, as a change a tick of the clock before the read is stamped.
+struct Stamp {
+    const char* name;
+    std::uint64_t (*ticks)();
+};
+
+const Stamp Stamps[] = {
+    {"WholeSeconds", [] { return (ticksNow() / TicksPerSecond - 10) * TicksPerSecond; }},
+    {"AheadOfTheClock", [] { return ticksNow() + 3600 * TicksPerSecond + TicksPerSecond / 2; }},
+};
+
+// Where the size and last write time cannot tell, the content does: another program's same-size
+// edit after the file was read is kept, and the run ends at that file, whether it is replaced
+// through its folder or rewritten in place (it has a second name); unedited, the file is converted.
+class TimesThatCannotTell : public testing::TestWithParam<std::tuple<Stamp, bool, bool>> {};
+
+TEST_P(TimesThatCannotTell, LeaveItToTheContent)
+{
+    const auto& [stamp, inPlace, edited] = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = folder.file("edit.txt", edl4(Rows));
+    if (inPlace)
+        fs::create_hard_link(file, folder.path() / "edit-too.txt");
+    const std::uint64_t time = stamp.ticks();
+    setWriteTime(file, time);
+    std::string edit = edl4(Rows);
+    edit[edit.size() - 3] = 'X';
+    std::string outcome;
+    {
+        AtPlacement anotherProgram(PlacementStep::BeforeCheck, file, [&] {
+            if (!edited)
+                return;
+            writeBytes(file, edit);
+            setWriteTime(file, time);
+        });
+        outcome = outcomeOf(file);
+    }
+
+    if (edited) {
+        EXPECT_EQ(outcome, "0 File " + file.string() + " was changed by another program: It was left as the other program made it");
+        EXPECT_EQ(readBytes(file), edit);
+    } else {
+        EXPECT_EQ(outcome, "0 Converted");
+        EXPECT_EQ(readBytes(file), edl5(Rows));
+    }
+    EXPECT_EQ(folder.names().size(), inPlace ? 2u : 1u);
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, TimesThatCannotTell,
+                         testing::Combine(testing::ValuesIn(Stamps), testing::Bool(), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_InPlace" : "_ThroughTheFolder") +
+                                    (std::get<2>(info.param) ? "_Edited" : "_Unedited");
+                         });
+
 // Longer than Windows once allowed a whole path to be.
 TEST(WindowsFiles, AFileWithALongPathIsConverted)
 {
