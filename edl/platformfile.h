@@ -14,6 +14,8 @@
 // systems stays behind these declarations.
 namespace tarnivo {
 
+class FileError;
+
 // Which file a name leads to: the same for every name of one file.
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -93,12 +95,14 @@ public:
     // before each is put in place, `mayPlace` is asked whether it may be (again, between the parts
     // of a file rewritten in place), and its name must still lead to the file as it was read; the
     // moment between that check and the replacement is the only one in which another program's
-    // change could be lost. `placed` is told the index of each file put in place. When `mayPlace`
-    // answers no, that file and those after it are left as they were. When one fails, those before it are in place, it and those after it are as
-    // they were, and its error is thrown: "was changed by another program" or "Cannot write file".
+    // change could be lost. `placed` is told, in order, the index of each file put in place once
+    // it is on disk under its name, or with the error ("Cannot write file") that it could not be
+    // made so. When `mayPlace` answers no, that file and those after it are left as they were. When
+    // one fails, those before it are in place, it and those after it are as they were, and its
+    // error is thrown: "was changed by another program" or "Cannot write file".
     static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
                           const std::function<bool(std::size_t index)>& mayPlace,
-                          const std::function<void(std::size_t index)>& placed);
+                          const std::function<void(std::size_t index, const FileError* failure)>& placed);
 
     struct Native;
 
