@@ -6,92 +6,19 @@
 #include "platformfile.h"
 #include "posixfile.h"
 #include "terminationguard.h"
+#include "writelease.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace tarnivo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t partSize = 1 << 20;
-
-// How long the system holds another program's open of a leased file before it takes the lease
-// away, less a margin: the time in which the original must be back.
-Clock::duration leaseBreakTime()
-{
-    int seconds = 45;
-    if (std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "r")) {
-        if (std::fscanf(setting, "%d", &seconds) != 1)
-            seconds = 45;
-        std::fclose(setting);
-    }
-    return std::chrono::seconds(std::max(seconds - 1, 0));
-}
-
-// Whether every write to a file of this file system passes through this system's kernel, so that a
-// lease taken here holds back every other writer. A network file system, FUSE, or an overlay
-// (whose layers can be written past it) lets writes reach the file that no lease sees.
-bool leasesHoldEveryWriter(int file)
-{
-    struct statfs system;
-    if (::fstatfs(file, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The file's write lease, where the system grants one that holds back every other writer (the
-// file's owner, or a process that may take leases, on a local file that no other program holds
-// open).
-class WriteLease {
-public:
-    explicit WriteLease(int file)
-        : file_(file), held_(leasesHoldEveryWriter(file) && ::fcntl(file, F_SETLEASE, F_WRLCK) == 0), lastWhole_(Clock::now())
-    {
-    }
-
-    bool held() const { return held_; }
-
-    // Whether another program waits to open the file for writing (or the lease is gone), so that
-    // the original must be put back before the lease is let go. A program that waits to read it is
-    // as well served by the whole new content as by the original.
-    bool writerWaits()
-    {
-        if (!held_)
-            return false;
-        const int lease = ::fcntl(file_, F_GETLEASE);
-        if (lease == F_WRLCK)
-            lastWhole_ = Clock::now();
-        return lease != F_WRLCK && lease != F_RDLCK;
-    }
-
-    // Whether another program that came after the lease was last seen whole is still held back: the
-    // system lets it in once its break time is over, counted from its open.
-    bool inTime() const { return !held_ || Clock::now() - lastWhole_ < leaseBreakTime(); }
-
-private:
-    int file_;
-    bool held_;
-    Clock::time_point lastWhole_;
-};
 
 // Whether the file opened for writing is the one that was read, as it was read.
 bool isAsRead(const struct stat& now, const InPlaceRewrite& rewrite)
@@ -169,7 +96,12 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     // for it between their parts.
     CriticalSection rewriting;
     const auto carryOn = [&] { return rewrite.wanted() && !terminationRequested(); };
-    WriteLease lease(target.get());
+    WriteLease lease(target.get(), path, carryOn);
+    if (terminationRequested())
+        endAsTerminated();
+    if (!rewrite.wanted())
+        return false;
+    const auto leaseBreaking = [&] { return lease.granted() && lease.state() != WriteLease::State::Whole; };
     ContentDigest copied;
     std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target.get(), opened), target.get(),
                                                   static_cast<std::uint64_t>(opened.st_size),
@@ -184,7 +116,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     KeptCopy& copy = *kept;
     struct stat now;
     if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, opened) ||
-        (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) || lease.writerWaits()) {
+        (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) || leaseBreaking()) {
         copy.remove();
         throw changedByAnotherProgram(path);
     }
@@ -210,7 +142,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
             break;
         }
         const std::string_view piece(part.data(), static_cast<std::size_t>(read));
-        if (!lease.held() && !stillOursAt(target.get(), copy, done, piece.size())) {
+        if (!lease.granted() && !stillOursAt(target.get(), copy, done, piece.size())) {
             mixed = true;
             break;
         }
@@ -223,16 +155,16 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         // within one part's time rather than after one long final flush.
         ::sync_file_range(target.get(), static_cast<off_t>(done), static_cast<off_t>(piece.size()),
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        if (!lease.held())
+        if (!lease.granted())
             written.add(piece);
         done += piece.size();
         observePlacement(PlacementStep::InPlacePartWritten, path);
-        writerWaits = lease.writerWaits();
+        writerWaits = leaseBreaking();
         if (writerWaits)
             break;
     }
     bool complete = done == rewrite.size && !error && !writerWaits && !mixed && carryOn();
-    if (complete && !lease.held() && !stillOursAt(target.get(), copy, done, 0)) {
+    if (complete && !lease.granted() && !stillOursAt(target.get(), copy, done, 0)) {
         complete = false;
         mixed = true;
     }
@@ -240,7 +172,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         complete = false;
         error = errno;
     }
-    if (complete && !lease.held()) {
+    if (complete && !lease.granted()) {
         ContentDigest found;
         struct stat after;
         const PartsRead readBack = readParts(target.get(), rewrite.size, [&](std::string_view part, std::uint64_t) {
@@ -268,7 +200,9 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
                         "kept in " + copy.shownName());
     }
     const bool restored =
-        restore(target.get(), copy, touched, [&] { return !terminationGraceOver() && lease.inTime(); });
+        restore(target.get(), copy, touched, [&] {
+            return !terminationGraceOver() && (!lease.granted() || lease.state() != WriteLease::State::Lost);
+        });
     if (restored)
         copy.remove();
     if (terminationRequested()) {

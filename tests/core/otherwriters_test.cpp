@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -84,6 +85,43 @@ TEST(OtherWriters, AnEditorsSaveDuringARewriteInPlaceIsKeptWhole)
     EXPECT_EQ(readBytes(file), Save);
     EXPECT_TRUE(kept.copies().empty());
 }
+
+// A program that holds the file open (a viewer, a player) keeps the system from granting the lease
+// that would hold back other programs' writes: the rewrite waits a moment for it to close the file,
+// and when it does not, leaves the file as it was, keeping no copy.
+class HeldOpen : public testing::TestWithParam<bool> {};
+
+TEST_P(HeldOpen, TheFileIsRewrittenOnlyOnceClosed)
+{
+    const bool closedMeanwhile = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder.path(), "edit.txt", Version4);
+    std::optional<OtherProgram> viewer;
+    viewer.emplace("exec 3<\"$1\"; echo in; exec sleep 60", std::vector<std::string>{file});
+    viewer->waitForLine();
+    ScriptedQuestions questions;
+    {
+        const AtPlacement closing(PlacementStep::HeldOpen, file, [&] {
+            if (closedMeanwhile)
+                viewer.reset();
+        });
+        errorOf({file}, questions);
+    }
+    if (closedMeanwhile) {
+        EXPECT_EQ(questions.lastOutcome(), "0 Converted");
+        EXPECT_EQ(readBytes(file), Version5);
+    } else {
+        EXPECT_EQ(questions.lastOutcome(), "0 File " + file.string() +
+                                               " is in use by another program: It was left as it was; it is open in sleep");
+        EXPECT_EQ(readBytes(file), Version4);
+    }
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewer, HeldOpen, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ClosesItWhileWaitedFor" : "KeepsItOpen");
+});
 
 // Without a lease (another user's file: only its owner may take one), the file is read back once
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
