@@ -133,6 +133,7 @@ enum class PlacementStep {
     BeforeCheck,        // the content is complete and durable; its file's name is checked next
     OriginalPartCopied, // rewriting in place: one more part of the original is in its kept copy
     HeldOpen,           // rewriting in place: another program holds the file open; it is asked for again after a pause
+    InPlacePartChecked, // rewriting in place: the file is still the rewrite's own; one more part is written over it next
     InPlacePartWritten, // rewriting in place: one more part of the new content is over the original
 };
 using PlacementObserver = std::function<void(PlacementStep step, const std::filesystem::path& file)>;

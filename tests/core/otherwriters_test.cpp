@@ -30,15 +30,6 @@ constexpr uid_t Editor = 1234, Colleague = 4321;
 
 const std::string Save = "the editor's own save\r\n";
 
-// A file with a second name, which is therefore rewritten in place.
-fs::path linkedFile(const fs::path& folder, const std::string& name, const std::string& content)
-{
-    const fs::path file = folder / name;
-    writeBytes(file, content);
-    fs::create_hard_link(file, folder / ("other-name-of-" + name));
-    return file;
-}
-
 // Saves over a file as an editor does for a file with several names: truncates it and writes.
 void saveOver(const fs::path& file)
 {
