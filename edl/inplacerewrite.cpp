@@ -73,6 +73,7 @@ enum class Stop {
     NotWanted,   // the conversion is no longer wanted, or the process is to end
     Failed,      // a write failed
     WriterWaits, // another program waits to write the file, held back by the lease
+    NameMoved,   // the file's name leads to another file now (a save by rename), or to none
     LeaseLost,   // another program may have been let in, and nothing was written since
     Mixed,       // another program may have written along with this rewrite
 };
@@ -82,8 +83,8 @@ enum class Stop {
 // `size_` bytes.
 class Overwriting {
 public:
-    Overwriting(const InPlaceRewrite& rewrite, int target, KeptCopy& copy, WriteLease& lease)
-        : rewrite_(rewrite), target_(target), copy_(copy), lease_(lease), size_(copy.size())
+    Overwriting(const InPlaceRewrite& rewrite, int target, const struct stat& opened, KeptCopy& copy, WriteLease& lease)
+        : rewrite_(rewrite), target_(target), opened_(opened), copy_(copy), lease_(lease), size_(copy.size())
     {
     }
 
@@ -97,6 +98,7 @@ public:
 
 private:
     bool carryOn() const { return rewrite_.wanted() && !terminationRequested(); }
+    bool nameLeadsHere() const;
     bool asLeft(const std::function<bool()>& carryOn) const;
     bool originalAhead(std::uint64_t length) const;
     Stop lookAtLease(bool restoring, bool afterWriting);
@@ -105,11 +107,19 @@ private:
 
     const InPlaceRewrite& rewrite_;
     int target_;
+    const struct stat& opened_;
     KeptCopy& copy_;
     WriteLease& lease_;
     std::uint64_t written_ = 0, restored_ = 0, size_;
     int error_ = 0;
 };
+
+bool Overwriting::nameLeadsHere() const
+{
+    struct stat named;
+    return ::fstatat(rewrite_.folder, rewrite_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == opened_.st_dev && named.st_ino == opened_.st_ino;
+}
 
 bool Overwriting::asLeft(const std::function<bool()>& carryOn) const
 {
@@ -205,6 +215,8 @@ Stop Overwriting::writeNewContent()
             return Stop::Failed;
         }
         const std::string_view piece(part.data(), static_cast<std::size_t>(read));
+        if (!nameLeadsHere())
+            return Stop::NameMoved;
         // Where no lease keeps other writers out, the file must still be as this rewrite left it,
         // and the bytes about to be written over the original's.
         if (!lease_.granted() && !originalAhead(piece.size()))
@@ -222,7 +234,7 @@ Stop Overwriting::writeNewContent()
     // Read back where no lease kept other writers out.
     if (!lease_.granted() && !asLeft([] { return !terminationRequested(); }))
         return Stop::Mixed;
-    return Stop::None;
+    return nameLeadsHere() ? Stop::None : Stop::NameMoved;
 }
 
 Stop Overwriting::putOriginalBack()
@@ -312,7 +324,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         throw cannotWrite(path, reasonOf(error));
     }
 
-    Overwriting file(rewrite, target.get(), copy, lease);
+    Overwriting file(rewrite, target.get(), opened, copy, lease);
     const Stop stopped = file.writeNewContent();
     if (stopped == Stop::None) {
         copy.remove();

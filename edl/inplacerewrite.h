@@ -39,8 +39,10 @@ struct InPlaceRewrite {
 // as they were, at the file's size as it was, and the file is read back once written: a
 // difference ends the rewrite as maybe a mix, with the kept copy named.
 //
-// A failure puts the original back where it can, and names the kept copy where it cannot; so does
-// a termination signal, within its grace time, before the process ends.
+// When the file's name no longer leads to it (another program saved a new file under that name),
+// the original is put back and the rewrite ends with "was changed by another program". A failure
+// puts the original back where it can, and names the kept copy where it cannot; so does a
+// termination signal, within its grace time, before the process ends.
 bool rewriteInPlace(const InPlaceRewrite& rewrite);
 
 } // namespace tarnivo

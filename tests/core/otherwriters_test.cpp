@@ -114,6 +114,37 @@ INSTANTIATE_TEST_SUITE_P(Viewer, HeldOpen, testing::Bool(), [](const auto& info)
     return std::string(info.param ? "ClosesItWhileWaitedFor" : "KeepsItOpen");
 });
 
+// An editor that saves by writing a new file and renaming it over the name is not held back by a
+// lease: the name then leads to its save, which is left as it is, and the file that was being
+// rewritten, still reached by its other name, gets its original back. The save comes between two
+// parts of the rewrite, or once the last is written.
+class SaveByRename : public testing::TestWithParam<bool> {};
+
+TEST_P(SaveByRename, IsLeftAndTheOriginalPutBack)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = GetParam() ? largeEdl4() : Version4;
+    const auto file = linkedFile(folder.path(), "edit.txt", original);
+    ScriptedQuestions questions;
+    {
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] {
+            writeBytes(folder.path() / "edit.txt~", Save);
+            fs::rename(folder.path() / "edit.txt~", file);
+        });
+        errorOf({file}, questions);
+    }
+    EXPECT_EQ(questions.lastOutcome(),
+              "0 File " + file.string() + " was changed by another program: It was left as the other program made it");
+    EXPECT_EQ(readBytes(file), Save);
+    EXPECT_TRUE(readBytes(folder.path() / "other-name-of-edit.txt") == original);
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, SaveByRename, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "BetweenParts" : "AfterTheLastPart");
+});
+
 // Without a lease (another user's file: only its owner may take one), the file is read back once
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
 TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
