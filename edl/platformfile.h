@@ -79,8 +79,9 @@ private:
 // it.
 class FileReplacement {
 public:
-    // Throws "Cannot create file" when the file may not be written, and "was changed by another
-    // program" when its name no longer leads to the file that was read.
+    // Throws "Cannot create file" when the file may not be written, "Cannot write file" for a file
+    // with several names on an overlay file system, and "was changed by another program" when its
+    // name no longer leads to the file that was read.
     explicit FileReplacement(const InputFile& original);
     // Discards the new content unless it was committed.
     ~FileReplacement();

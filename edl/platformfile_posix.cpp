@@ -347,6 +347,12 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
         throw cannotCreate(path_, reasonOf(errno));
     }
 
+    // Writing to a file of an overlay's lower layer (a container's image) gives the name written to
+    // a copy of its own, leaving the file's other names as they were; that it is of the lower layer
+    // cannot be told without that copy.
+    if (n.original.st_nlink > 1 && isOnOverlay(input.file.get()))
+        throw cannotWrite(path_, "Its other names could keep the old content on this overlay file system");
+
     // A new file in place of one with several names would part it from its other names; in a
     // folder whose names cannot be replaced, it could not take the file's place.
     const int inherited = folderFlags(*n.folder);

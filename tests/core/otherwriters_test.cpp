@@ -322,29 +322,68 @@ TEST_P(CoarseTimes, ASameSizeEditIsNotLost)
 INSTANTIATE_TEST_SUITE_P(Replacing, CoarseTimes, testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "InPlace" : "ThroughTheFolder"); });
 
-// In a container's overlay file system, a file of the lower layer gets a new change time (and may
-// get a new inode) when it is first opened for writing; rewritten in place, it is still converted.
-TEST(Overlay, ALowerLayersFileIsConvertedInPlace)
+// In a container's overlay file system, writing to a file of the lower layer copies it up, under
+// the name written to alone. A file with one name there is converted (it gets a new change time,
+// and may get a new inode); one with several names is left alone, every name as it was and nothing
+// copied up, since its other names would keep the old content.
+struct LowerLayerFile {
+    const char* name;
+    bool secondName;
+    bool anotherUsers; // the file is another user's, and is therefore rewritten in place
+    const char* refusal; // why the file is not written; empty where it is converted
+    const char* names;   // in the merged folder afterwards
+};
+
+class Overlay : public testing::TestWithParam<LowerLayerFile> {};
+
+TEST_P(Overlay, ALowerLayersFileIsConvertedOnlyWhereAllItsNamesWouldBe)
 {
     TempFolder folder;
     KeptCopiesHome kept;
     for (const char* part : {"lower", "upper", "work", "merged"})
         fs::create_directory(folder.path() / part);
-    linkedFile(folder.path() / "lower", "edit.txt", Version4);
-    const fs::path file = folder.path() / "merged/edit.txt";
+    const fs::path lower = folder.path() / "lower", merged = folder.path() / "merged";
+    writeBytes(lower / "edit.txt", Version4);
+    if (GetParam().secondName)
+        fs::create_hard_link(lower / "edit.txt", lower / "edit-too.txt");
+    if (GetParam().anotherUsers) {
+        ASSERT_EQ(::chown((lower / "edit.txt").c_str(), Colleague, Editor), 0);
+        fs::permissions(lower / "edit.txt", fs::perms(0664));
+        ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    }
+    const fs::path file = merged / "edit.txt";
     const ChildResult result = inChild([&] {
         useOwnMounts();
-        const std::string mount = "mount -t overlay overlay -o lowerdir=" + (folder.path() / "lower").string() +
-                                  ",upperdir=" + (folder.path() / "upper").string() + ",workdir=" +
-                                  (folder.path() / "work").string() + " " + (folder.path() / "merged").string();
+        const std::string mount = "mount -t overlay overlay -o lowerdir=" + lower.string() + ",upperdir=" +
+                                  (folder.path() / "upper").string() + ",workdir=" + (folder.path() / "work").string() +
+                                  " " + merged.string();
         if (std::system(mount.c_str()) != 0)
             return std::string("cannot mount an overlay");
+        if (GetParam().anotherUsers)
+            becomeUser(Editor, Editor);
         ScriptedQuestions questions;
-        const std::string error = errorOf({file}, questions);
-        return error + " | " + (readBytes(file) == Version5 ? "converted" : "not converted");
+        errorOf({file}, questions);
+        std::string report = questions.lastOutcome() + " |";
+        for (const char* name : {"edit.txt", "edit-too.txt"}) {
+            if (fs::exists(merged / name))
+                report += std::string(" ") + name + (readBytes(merged / name) == Version5 ? " converted" : " unchanged");
+        }
+        return report;
     });
-    EXPECT_EQ(result.report, "no error | converted");
+    const std::string refusal = GetParam().refusal;
+    const std::string outcome = refusal.empty() ? "Converted" : "Cannot write file " + file.string() + ": " + refusal;
+    EXPECT_EQ(result.report, "0 " + outcome + " | " + GetParam().names);
+    EXPECT_EQ(fs::exists(folder.path() / "upper/edit.txt"), !GetParam().secondName) << "copied up";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LowerLayer, Overlay,
+    testing::Values(LowerLayerFile{"OneName", false, false, "", "edit.txt converted"},
+                    LowerLayerFile{"OneNameRewrittenInPlace", false, true, "", "edit.txt converted"},
+                    LowerLayerFile{"TwoNames", true, false,
+                                   "Its other names could keep the old content on this overlay file system",
+                                   "edit.txt unchanged edit-too.txt unchanged"}),
+    ByName());
 
 } // namespace
 } // namespace tarnivo::test
