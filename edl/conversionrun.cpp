@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace tarnivo {
 
@@ -50,9 +51,9 @@ public:
         }
     }
 
-    // Puts the waiting files in place. When one cannot be, the run ends at it. The file in work
-    // is not put in place once the run is cancelled: it is then left as it was, and false is
-    // answered.
+    // Puts the waiting files in place. When one cannot be, or cannot be made durable, the run ends
+    // at the first such file. The file in work is not put in place once the run is cancelled: it
+    // is then left as it was, and false is answered.
     bool commitPending()
     {
         std::vector<Pending> batch = std::move(pending_);
@@ -62,23 +63,35 @@ public:
         for (Pending& waiting : batch)
             replacements.push_back(std::move(waiting.replacement));
         std::size_t placed = 0;
+        std::optional<FileError> notDurable;
         const auto mayPlace = [&](std::size_t i) { return batch[i].index != current_ || !cancel_.stop_requested(); };
         try {
             try {
-                FileReplacement::commitAll(replacements, mayPlace, [&](std::size_t i) {
+                FileReplacement::commitAll(replacements, mayPlace, [&](std::size_t i, const FileError* failure) {
                     placed = i + 1;
+                    if (failure) {
+                        report(batch[i].index, *failure);
+                        if (!notDurable)
+                            notDurable = *failure;
+                        return;
+                    }
                     ++counts_.converted;
                     questions_.FileFinished(batch[i].index, {FileOutcome::Kind::Converted});
                 });
             } catch (const std::bad_alloc&) {
-                if (placed == batch.size())
-                    return true; // every file is in place
-                throw cannotWrite(batch[placed].file, "Not enough memory");
+                if (placed < batch.size())
+                    throw cannotWrite(batch[placed].file, "Not enough memory");
             }
         } catch (const FileError& error) {
             failedWhileCommitting_ = true;
             report(batch[placed].index, error);
+            if (notDurable)
+                throw *notDurable;
             throw;
+        }
+        if (notDurable) {
+            failedWhileCommitting_ = true;
+            throw *notDurable;
         }
         if (placed == batch.size())
             return true;

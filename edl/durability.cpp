@@ -42,8 +42,11 @@ bool wholeFlushIsCheap(std::uint64_t ours)
 
 int fsyncError(const Flush& flush)
 {
-    if (flush.descriptor >= 0)
-        return ::fsync(flush.descriptor) == 0 ? 0 : errno;
+    if (flush.descriptor >= 0 && ::fsync(flush.descriptor) == 0)
+        return 0;
+    // Some file systems flush no folder on its own (EINVAL): the whole file system is flushed.
+    if (flush.descriptor >= 0 && errno != EINVAL)
+        return errno;
     return ::syncfs(flush.onFileSystem) == 0 ? 0 : errno;
 }
 

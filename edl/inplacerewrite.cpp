@@ -6,92 +6,19 @@
 #include "platformfile.h"
 #include "posixfile.h"
 #include "terminationguard.h"
+#include "writelease.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace tarnivo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t partSize = 1 << 20;
-
-// How long the system holds another program's open of a leased file before it takes the lease
-// away, less a margin: the time in which the original must be back.
-Clock::duration leaseBreakTime()
-{
-    int seconds = 45;
-    if (std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "r")) {
-        if (std::fscanf(setting, "%d", &seconds) != 1)
-            seconds = 45;
-        std::fclose(setting);
-    }
-    return std::chrono::seconds(std::max(seconds - 1, 0));
-}
-
-// Whether every write to a file of this file system passes through this system's kernel, so that a
-// lease taken here holds back every other writer. A network file system, FUSE, or an overlay
-// (whose layers can be written past it) lets writes reach the file that no lease sees.
-bool leasesHoldEveryWriter(int file)
-{
-    struct statfs system;
-    if (::fstatfs(file, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The file's write lease, where the system grants one that holds back every other writer (the
-// file's owner, or a process that may take leases, on a local file that no other program holds
-// open).
-class WriteLease {
-public:
-    explicit WriteLease(int file)
-        : file_(file), held_(leasesHoldEveryWriter(file) && ::fcntl(file, F_SETLEASE, F_WRLCK) == 0), lastWhole_(Clock::now())
-    {
-    }
-
-    bool held() const { return held_; }
-
-    // Whether another program waits to open the file for writing (or the lease is gone), so that
-    // the original must be put back before the lease is let go. A program that waits to read it is
-    // as well served by the whole new content as by the original.
-    bool writerWaits()
-    {
-        if (!held_)
-            return false;
-        const int lease = ::fcntl(file_, F_GETLEASE);
-        if (lease == F_WRLCK)
-            lastWhole_ = Clock::now();
-        return lease != F_WRLCK && lease != F_RDLCK;
-    }
-
-    // Whether another program that came after the lease was last seen whole is still held back: the
-    // system lets it in once its break time is over, counted from its open.
-    bool inTime() const { return !held_ || Clock::now() - lastWhole_ < leaseBreakTime(); }
-
-private:
-    int file_;
-    bool held_;
-    Clock::time_point lastWhole_;
-};
 
 // Whether the file opened for writing is the one that was read, as it was read.
 bool isAsRead(const struct stat& now, const InPlaceRewrite& rewrite)
@@ -105,36 +32,25 @@ bool isAsRead(const struct stat& now, const InPlaceRewrite& rewrite)
            now.st_mtim.tv_nsec == rewrite.original.st_mtim.tv_nsec;
 }
 
-// Where no lease keeps other writers out: whether the file is still as this rewrite left it, ahead
-// of writing `length` bytes at `offset`. Its size is what the original's and the written parts'
-// make it, and the bytes about to be written over are still the original's.
-bool stillOursAt(int target, const KeptCopy& copy, std::uint64_t offset, std::uint64_t length)
+// Whether bytes `from` to `to` of a file are those of `expected` at the same offsets. Stops with
+// false once `carryOn` says no.
+bool sameBytes(int file, int expected, std::uint64_t from, std::uint64_t to, const std::function<bool()>& carryOn)
 {
-    struct stat now;
-    if (::fstat(target, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != std::max(copy.size(), offset))
-        return false;
-    const std::uint64_t end = std::min(offset + length, copy.size());
-    std::string found, original;
-    for (std::uint64_t at = offset; at < end; at += found.size()) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, partSize));
-        found.resize(wanted);
-        original.resize(wanted);
-        if (readSome(target, found.data(), wanted, at) != static_cast<ssize_t>(wanted) ||
-            readSome(copy.descriptor(), original.data(), wanted, at) != static_cast<ssize_t>(wanted) || found != original)
+    std::string found, wanted;
+    for (std::uint64_t at = from; at < to; at += found.size()) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, partSize));
+        found.resize(count);
+        wanted.resize(count);
+        if (!carryOn() || readSome(file, found.data(), count, at) != static_cast<ssize_t>(count) ||
+            readSome(expected, wanted.data(), count, at) != static_cast<ssize_t>(count) || found != wanted)
             return false;
     }
     return true;
 }
 
-// Puts the original content back over the first `overwritten` bytes and gives the file its
-// original size, a part at a time while `inTime` allows. False when it stopped or failed.
-bool restore(int target, const KeptCopy& copy, std::uint64_t overwritten, const std::function<bool()>& inTime)
+bool always()
 {
-    const PartsRead read = readParts(copy.descriptor(), std::min(overwritten, copy.size()),
-                                     [&](std::string_view part, std::uint64_t offset) {
-                                         return inTime() && writeAll(target, std::span(&part, 1), offset);
-                                     });
-    return read == PartsRead::All && ::ftruncate(target, static_cast<off_t>(copy.size())) == 0 && ::fsync(target) == 0;
+    return true;
 }
 
 // Says on standard error, as the process ends, where the original of a file it left half
@@ -149,6 +65,212 @@ void tellWhereTheOriginalIs(const std::filesystem::path& path, const KeptCopy& c
 FileError withCopyKept(const FileError& failure, const KeptCopy& copy)
 {
     return FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.shownName());
+}
+
+// Why writing over the file stopped.
+enum class Stop {
+    None,        // it did not: all of it is written, or put back
+    NotWanted,   // the conversion is no longer wanted, or the process is to end
+    Failed,      // a write failed
+    WriterWaits, // another program waits to write the file, held back by the lease
+    NameMoved,   // the file's name leads to another file now (a save by rename), or to none
+    LeaseLost,   // another program may have been let in, and nothing was written since
+    Mixed,       // another program may have written along with this rewrite
+};
+
+// The file being rewritten, and what this rewrite has left in it: the new content's first
+// `written_` bytes over the original, of which the original's first `restored_` are back, at
+// `size_` bytes.
+class Overwriting {
+public:
+    Overwriting(const InPlaceRewrite& rewrite, int target, const struct stat& opened, KeptCopy& copy, WriteLease& lease)
+        : rewrite_(rewrite), target_(target), opened_(opened), copy_(copy), lease_(lease), size_(copy.size())
+    {
+    }
+
+    Stop writeNewContent();
+    Stop putOriginalBack();
+    int error() const { return error_; }
+
+    // Leaves the file to another program that may have been let in, saying what it holds: the
+    // other program's work, or, when it is still as this rewrite left it, maybe a mix of both.
+    [[noreturn]] void leaveToTheOtherProgram(bool mixed);
+
+private:
+    bool carryOn() const { return rewrite_.wanted() && !terminationRequested(); }
+    bool nameLeadsHere() const;
+    bool asLeft(const std::function<bool()>& carryOn) const;
+    bool originalAhead(std::uint64_t length) const;
+    Stop lookAtLease(bool restoring, bool afterWriting);
+    Stop writeHeld(std::string_view piece, std::uint64_t& end, bool restoring);
+    Stop resize(std::uint64_t size, bool restoring);
+
+    const InPlaceRewrite& rewrite_;
+    int target_;
+    const struct stat& opened_;
+    KeptCopy& copy_;
+    WriteLease& lease_;
+    std::uint64_t written_ = 0, restored_ = 0, size_;
+    int error_ = 0;
+};
+
+bool Overwriting::nameLeadsHere() const
+{
+    struct stat named;
+    return ::fstatat(rewrite_.folder, rewrite_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == opened_.st_dev && named.st_ino == opened_.st_ino;
+}
+
+bool Overwriting::asLeft(const std::function<bool()>& carryOn) const
+{
+    struct stat now;
+    if (::fstat(target_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != size_)
+        return false;
+    const std::uint64_t back = std::min(restored_, size_), over = std::clamp(written_, back, size_);
+    return sameBytes(target_, copy_.descriptor(), 0, back, carryOn) &&
+           sameBytes(target_, rewrite_.content, back, over, carryOn) &&
+           sameBytes(target_, copy_.descriptor(), over, size_, carryOn);
+}
+
+// Where no lease keeps other writers out: whether the file still has the size this rewrite left it
+// at, and the original's bytes where `length` bytes are to be written next.
+bool Overwriting::originalAhead(std::uint64_t length) const
+{
+    struct stat now;
+    return ::fstat(target_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) == size_ &&
+           sameBytes(target_, copy_.descriptor(), written_, std::min(written_ + length, copy_.size()), always);
+}
+
+// Where a lease was granted, whether it lets the next write be made (or, just after a write,
+// whether that write was made while it held). While another program waits, the new content stops
+// and the original may still be put back.
+Stop Overwriting::lookAtLease(bool restoring, bool afterWriting)
+{
+    if (!lease_.granted())
+        return Stop::None;
+    switch (lease_.state()) {
+    case WriteLease::State::Whole:
+        return Stop::None;
+    case WriteLease::State::Breaking:
+        return restoring ? Stop::None : Stop::WriterWaits;
+    case WriteLease::State::Lost:
+        break;
+    }
+    return afterWriting ? Stop::Mixed : Stop::LeaseLost;
+}
+
+// Writes `piece` from `end` on, and moves `end` past what was written. The lease is looked at just
+// before and just after: a write is made only while it holds every other writer back.
+Stop Overwriting::writeHeld(std::string_view piece, std::uint64_t& end, bool restoring)
+{
+    if (const Stop stop = lookAtLease(restoring, false); stop != Stop::None)
+        return stop;
+    observePlacement(PlacementStep::InPlacePartChecked, rewrite_.path);
+    std::uint64_t landed = 0;
+    const bool wrote = writeAll(target_, std::span(&piece, 1), end, &landed);
+    const int error = errno;
+    // Each part reaches the disk before the next is written, so that a signal is answered within
+    // one part's time rather than after one long final flush.
+    if (landed > 0)
+        ::sync_file_range(target_, static_cast<off_t>(end), static_cast<off_t>(landed),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    end += landed;
+    size_ = std::max(size_, end);
+    if (const Stop stop = lookAtLease(restoring, true); stop != Stop::None)
+        return stop;
+    if (wrote)
+        return Stop::None;
+    error_ = error;
+    return Stop::Failed;
+}
+
+// Gives the file its final size and makes it durable, as a write under the lease.
+Stop Overwriting::resize(std::uint64_t size, bool restoring)
+{
+    if (const Stop stop = lookAtLease(restoring, false); stop != Stop::None)
+        return stop;
+    const bool resized = ::ftruncate(target_, static_cast<off_t>(size)) == 0;
+    if (resized)
+        size_ = size;
+    const bool durable = resized && ::fsync(target_) == 0;
+    const int error = errno;
+    if (const Stop stop = lookAtLease(restoring, true); stop != Stop::None)
+        return stop;
+    if (durable)
+        return Stop::None;
+    error_ = error;
+    return Stop::Failed;
+}
+
+Stop Overwriting::writeNewContent()
+{
+    std::string part;
+    while (written_ < rewrite_.size) {
+        if (!carryOn())
+            return Stop::NotWanted;
+        part.resize(static_cast<std::size_t>(std::min<std::uint64_t>(rewrite_.size - written_, partSize)));
+        const ssize_t read = readSome(rewrite_.content, part.data(), part.size(), written_);
+        if (read <= 0) {
+            error_ = read == 0 ? EIO : errno;
+            return Stop::Failed;
+        }
+        const std::string_view piece(part.data(), static_cast<std::size_t>(read));
+        if (!nameLeadsHere())
+            return Stop::NameMoved;
+        // Where no lease keeps other writers out, the file must still be as this rewrite left it,
+        // and the bytes about to be written over the original's.
+        if (!lease_.granted() && !originalAhead(piece.size()))
+            return Stop::Mixed;
+        if (const Stop stop = writeHeld(piece, written_, false); stop != Stop::None)
+            return stop;
+        observePlacement(PlacementStep::InPlacePartWritten, rewrite_.path);
+    }
+    if (!carryOn())
+        return Stop::NotWanted;
+    if (!lease_.granted() && !originalAhead(0))
+        return Stop::Mixed;
+    if (const Stop stop = resize(rewrite_.size, false); stop != Stop::None)
+        return stop;
+    // Read back where no lease kept other writers out.
+    if (!lease_.granted() && !asLeft([] { return !terminationRequested(); }))
+        return Stop::Mixed;
+    return nameLeadsHere() ? Stop::None : Stop::NameMoved;
+}
+
+Stop Overwriting::putOriginalBack()
+{
+    Stop stop = Stop::None;
+    const PartsRead read = readParts(copy_.descriptor(), std::min(written_, copy_.size()),
+                                     [&](std::string_view part, std::uint64_t) {
+                                         if (terminationGraceOver())
+                                             return false;
+                                         stop = writeHeld(part, restored_, true);
+                                         return stop == Stop::None;
+                                     });
+    if (stop != Stop::None)
+        return stop;
+    if (read != PartsRead::All)
+        return Stop::Failed;
+    return resize(copy_.size(), true);
+}
+
+void Overwriting::leaveToTheOtherProgram(bool mixed)
+{
+    if (written_ == 0) {
+        // Nothing of this rewrite's is in the file: it is the original, or the other program's.
+        copy_.remove();
+        if (terminationRequested())
+            endAsTerminated();
+        throw changedByAnotherProgram(rewrite_.path);
+    }
+    if (terminationRequested()) {
+        tellWhereTheOriginalIs(rewrite_.path, copy_);
+        endAsTerminated();
+    }
+    const std::string reason = !mixed && !asLeft(always) ? "It was left as the other program made it"
+                                                         : "Both programs wrote to it at once, so it may hold a mix of the two";
+    throw FileError(changedByAnotherProgram(rewrite_.path).what(),
+                    reason + "; its original content is kept in " + copy_.shownName());
 }
 
 } // namespace
@@ -169,7 +291,11 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     // for it between their parts.
     CriticalSection rewriting;
     const auto carryOn = [&] { return rewrite.wanted() && !terminationRequested(); };
-    WriteLease lease(target.get());
+    WriteLease lease(target.get(), path, carryOn);
+    if (terminationRequested())
+        endAsTerminated();
+    if (!rewrite.wanted())
+        return false;
     ContentDigest copied;
     std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target.get(), opened), target.get(),
                                                   static_cast<std::uint64_t>(opened.st_size),
@@ -184,7 +310,8 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     KeptCopy& copy = *kept;
     struct stat now;
     if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, opened) ||
-        (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) || lease.writerWaits()) {
+        (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) ||
+        (lease.granted() && lease.state() != WriteLease::State::Whole)) {
         copy.remove();
         throw changedByAnotherProgram(path);
     }
@@ -197,78 +324,19 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         throw cannotWrite(path, reasonOf(error));
     }
 
-    ContentDigest written; // where no lease keeps other writers out, to read the file back against
-    std::uint64_t done = 0, touched = 0; // written whole, and written at all
-    int error = 0;
-    bool writerWaits = false, mixed = false;
-    std::string part;
-    while (done < rewrite.size && carryOn()) {
-        part.resize(static_cast<std::size_t>(std::min<std::uint64_t>(rewrite.size - done, partSize)));
-        const ssize_t read = readSome(rewrite.content, part.data(), part.size(), done);
-        if (read <= 0) {
-            error = read == 0 ? EIO : errno;
-            break;
-        }
-        const std::string_view piece(part.data(), static_cast<std::size_t>(read));
-        if (!lease.held() && !stillOursAt(target.get(), copy, done, piece.size())) {
-            mixed = true;
-            break;
-        }
-        touched = done + piece.size();
-        if (!writeAll(target.get(), std::span(&piece, 1), done)) {
-            error = errno;
-            break;
-        }
-        // Each part reaches the disk before the next is written, so that a signal is answered
-        // within one part's time rather than after one long final flush.
-        ::sync_file_range(target.get(), static_cast<off_t>(done), static_cast<off_t>(piece.size()),
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        if (!lease.held())
-            written.add(piece);
-        done += piece.size();
-        observePlacement(PlacementStep::InPlacePartWritten, path);
-        writerWaits = lease.writerWaits();
-        if (writerWaits)
-            break;
-    }
-    bool complete = done == rewrite.size && !error && !writerWaits && !mixed && carryOn();
-    if (complete && !lease.held() && !stillOursAt(target.get(), copy, done, 0)) {
-        complete = false;
-        mixed = true;
-    }
-    if (complete && (::ftruncate(target.get(), static_cast<off_t>(rewrite.size)) != 0 || ::fsync(target.get()) != 0)) {
-        complete = false;
-        error = errno;
-    }
-    if (complete && !lease.held()) {
-        ContentDigest found;
-        struct stat after;
-        const PartsRead readBack = readParts(target.get(), rewrite.size, [&](std::string_view part, std::uint64_t) {
-            found.add(part);
-            return !terminationRequested();
-        });
-        mixed = readBack != PartsRead::All || ::fstat(target.get(), &after) != 0 ||
-                static_cast<std::uint64_t>(after.st_size) != rewrite.size || found.value() != written.value();
-        complete = !mixed;
-    }
-    if (complete) {
+    Overwriting file(rewrite, target.get(), opened, copy, lease);
+    const Stop stopped = file.writeNewContent();
+    if (stopped == Stop::None) {
         copy.remove();
         return true;
     }
-
-    // Another program wrote to the file along with this one: putting the original back could undo
-    // its work, so the file is left as it is, and the original waits in its copy.
-    if (mixed) {
-        if (terminationRequested()) {
-            tellWhereTheOriginalIs(path, copy);
-            endAsTerminated();
-        }
-        throw FileError(changedByAnotherProgram(path).what(),
-                        "Both programs wrote to it at once, so it may hold a mix of the two; its original content is "
-                        "kept in " + copy.shownName());
-    }
-    const bool restored =
-        restore(target.get(), copy, touched, [&] { return !terminationGraceOver() && lease.inTime(); });
+    if (stopped == Stop::LeaseLost || stopped == Stop::Mixed)
+        file.leaveToTheOtherProgram(stopped == Stop::Mixed);
+    const int error = file.error();
+    const Stop back = file.putOriginalBack();
+    if (back == Stop::LeaseLost || back == Stop::Mixed)
+        file.leaveToTheOtherProgram(back == Stop::Mixed);
+    const bool restored = back == Stop::None;
     if (restored)
         copy.remove();
     if (terminationRequested()) {
@@ -276,11 +344,11 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
             tellWhereTheOriginalIs(path, copy);
         endAsTerminated();
     }
-    if (!error && !writerWaits && restored)
+    if (stopped == Stop::NotWanted && restored)
         return false; // no longer wanted, and as it was
-    const FileError failure = writerWaits ? changedByAnotherProgram(path)
-                              : error     ? cannotWrite(path, reasonOf(error))
-                                          : cannotWrite(path, "The conversion was cancelled");
+    const FileError failure = stopped == Stop::Failed      ? cannotWrite(path, reasonOf(error))
+                              : stopped == Stop::NotWanted ? cannotWrite(path, "The conversion was cancelled")
+                                                           : changedByAnotherProgram(path);
     throw restored ? failure : withCopyKept(failure, copy);
 }
 

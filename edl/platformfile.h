@@ -14,6 +14,8 @@
 // systems stays behind these declarations.
 namespace tarnivo {
 
+class FileError;
+
 // Which file a name leads to: the same for every name of one file. On Windows two files may share
 // one where their volumes share a serial number (disks cloned from one image): isOneFile tells.
 struct FileIdentity {
@@ -82,8 +84,9 @@ private:
 // it.
 class FileReplacement {
 public:
-    // Throws "Cannot create file" when the file may not be written, and "was changed by another
-    // program" when its name no longer leads to the file that was read.
+    // Throws "Cannot create file" when the file may not be written, "Cannot write file" for a file
+    // with several names on an overlay file system, and "was changed by another program" when its
+    // name no longer leads to the file that was read.
     explicit FileReplacement(const InputFile& original);
     // Discards the new content unless it was committed.
     ~FileReplacement();
@@ -98,12 +101,14 @@ public:
     // before each is put in place, `mayPlace` is asked whether it may be (again, between the parts
     // of a file rewritten in place), and its name must still lead to the file as it was read; the
     // moment between that check and the replacement is the only one in which another program's
-    // change could be lost. `placed` is told the index of each file put in place. When `mayPlace`
-    // answers no, that file and those after it are left as they were. When one fails, those before it are in place, it and those after it are as
-    // they were, and its error is thrown: "was changed by another program" or "Cannot write file".
+    // change could be lost. `placed` is told, in order, the index of each file put in place once
+    // it is on disk under its name, or with the error ("Cannot write file") that it could not be
+    // made so. When `mayPlace` answers no, that file and those after it are left as they were. When
+    // one fails, those before it are in place, it and those after it are as they were, and its
+    // error is thrown: "was changed by another program" or "Cannot write file".
     static void commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
                           const std::function<bool(std::size_t index)>& mayPlace,
-                          const std::function<void(std::size_t index)>& placed);
+                          const std::function<void(std::size_t index, const FileError* failure)>& placed);
 
     struct Native;
 
@@ -133,6 +138,8 @@ std::filesystem::path keptCopiesFolder();
 enum class PlacementStep {
     BeforeCheck,        // the content is complete and durable; its file's name is checked next
     OriginalPartCopied, // rewriting in place: one more part of the original is in its kept copy
+    HeldOpen,           // rewriting in place: another program holds the file open; it is asked for again after a pause
+    InPlacePartChecked, // rewriting in place: the file is still the rewrite's own; one more part is written over it next
     InPlacePartWritten, // rewriting in place: one more part of the new content is over the original
 };
 using PlacementObserver = std::function<void(PlacementStep step, const std::filesystem::path& file)>;

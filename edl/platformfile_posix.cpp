@@ -355,6 +355,12 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
         throw cannotCreate(path_, reasonOf(errno));
     }
 
+    // Writing to a file of an overlay's lower layer (a container's image) gives the name written to
+    // a copy of its own, leaving the file's other names as they were; that it is of the lower layer
+    // cannot be told without that copy.
+    if (n.original.st_nlink > 1 && isOnOverlay(input.file.get()))
+        throw cannotWrite(path_, "Its other names could keep the old content on this overlay file system");
+
     // A new file in place of one with several names would part it from its other names; in a
     // folder whose names cannot be replaced, it could not take the file's place.
     const int inherited = folderFlags(*n.folder);
@@ -466,9 +472,45 @@ bool FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
                                     readDigest && isOnOverlay(folder->descriptor.get()), content.get(), written, wanted});
 }
 
+namespace {
+
+// Makes the names of files put in place last: a file renamed into place lasts once both its
+// folder's new name and its own new count of names are on disk, which file systems without a
+// journal write apart (a file rewritten in place was flushed as it was written). Gives each file's
+// error, 0 when it is on disk under its name.
+std::vector<int> makeNamesDurable(const std::vector<const FileReplacement::Native*>& files)
+{
+    std::vector<Flush> flushes, folderFlushes;
+    std::vector<FileIdentity> folders;
+    std::vector<std::size_t> folderOf(files.size()); // of each renamed file
+    std::vector<std::size_t> renamed;               // the index of each
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileReplacement::Native& n = *files[i];
+        if (n.inPlace)
+            continue;
+        folderOf[i] = static_cast<std::size_t>(std::find(folders.begin(), folders.end(), n.folder->identity) - folders.begin());
+        if (folderOf[i] == folders.size()) {
+            folders.push_back(n.folder->identity);
+            folderFlushes.push_back({n.folder->syncable ? n.folder->descriptor.get() : -1, n.content.get(), n.original.st_dev, 0});
+        }
+        renamed.push_back(i);
+        flushes.push_back({n.content.get(), n.content.get(), n.original.st_dev, 0});
+    }
+    flushes.insert(flushes.end(), folderFlushes.begin(), folderFlushes.end());
+    const std::vector<int> flushErrors = flushTogether(flushes);
+    std::vector<int> errors(files.size(), 0);
+    for (std::size_t k = 0; k < renamed.size(); ++k) {
+        const std::size_t i = renamed[k];
+        errors[i] = flushErrors[k] != 0 ? flushErrors[k] : flushErrors[renamed.size() + folderOf[i]];
+    }
+    return errors;
+}
+
+} // namespace
+
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
                                 const std::function<bool(std::size_t index)>& mayPlace,
-                                const std::function<void(std::size_t index)>& placed)
+                                const std::function<void(std::size_t index, const FileError* failure)>& placed)
 {
     const std::size_t count = replacements.size();
     std::vector<Flush> contents;
@@ -491,45 +533,36 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
         }
     }
 
-    std::vector<const Native*> renamed;
-    const auto makeDurable = [&renamed] {
-        // A rename lasts once its folder is on disk. Failing that, the files are in place all the
-        // same: sync what can be, and report nothing that did not fail.
-        std::vector<FileIdentity> folders;
-        std::vector<Flush> flushes;
-        for (const Native* n : renamed) {
-            if (std::find(folders.begin(), folders.end(), n->folder->identity) != folders.end())
+    std::vector<const Native*> put; // in order, from the first
+    const auto tellPlaced = [&] {
+        const std::vector<int> errors = makeNamesDurable(put);
+        for (std::size_t i = 0; i < put.size(); ++i) {
+            if (errors[i] == 0) {
+                placed(i, nullptr);
                 continue;
-            folders.push_back(n->folder->identity);
-            flushes.push_back({n->folder->syncable ? n->folder->descriptor.get() : -1, n->content.get(), n->original.st_dev, 0});
-        }
-        const std::vector<int> errors = flushTogether(flushes);
-        for (std::size_t k = 0; k < flushes.size(); ++k) {
-            if (errors[k] != 0)
-                ::syncfs(flushes[k].onFileSystem);
+            }
+            const FileError failure = cannotWrite(replacements[i]->path_, reasonOf(errors[i]));
+            placed(i, &failure);
         }
     };
     for (std::size_t i = 0; i < synced; ++i) {
         Native& n = *replacements[i]->native_;
         n.prepareToPlace();
-        const bool renaming = !n.inPlace;
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
-        bool put = false;
+        bool isPut = false;
         try {
-            put = mayPlace(i) && n.putInPlace(replacements[i]->path_, [&] { return mayPlace(i); });
+            isPut = mayPlace(i) && n.putInPlace(replacements[i]->path_, [&] { return mayPlace(i); });
         } catch (...) {
-            makeDurable();
+            tellPlaced();
             throw;
         }
-        if (!put) {
-            makeDurable();
+        if (!isPut) {
+            tellPlaced();
             return;
         }
-        if (renaming && !n.inPlace)
-            renamed.push_back(&n);
-        placed(i);
+        put.push_back(&n);
     }
-    makeDurable();
+    tellPlaced();
     if (synced < count)
         throw cannotWrite(replacements[synced]->path_, reasonOf(syncError));
 }

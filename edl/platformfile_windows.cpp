@@ -684,7 +684,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
                                 const std::function<bool(std::size_t index)>& mayPlace,
-                                const std::function<void(std::size_t index)>& placed)
+                                const std::function<void(std::size_t index, const FileError* failure)>& placed)
 {
     const std::size_t count = replacements.size();
     std::size_t synced = 0;
@@ -699,7 +699,7 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
         if (!mayPlace(i))
             return;
         replacements[i]->native_->putInPlace(replacements[i]->path_);
-        placed(i);
+        placed(i, nullptr);
     }
     if (synced < count)
         throw cannotWrite(replacements[synced]->path_, syncReason);

@@ -69,8 +69,11 @@ ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset)
     return done;
 }
 
-bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset)
+bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset, std::uint64_t* written)
 {
+    const std::uint64_t start = offset;
+    if (written)
+        *written = 0;
     std::vector<iovec> vectors;
     vectors.reserve(pieces.size());
     for (std::string_view piece : pieces)
@@ -86,6 +89,8 @@ bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t 
         if (done <= 0)
             return false;
         offset += static_cast<std::uint64_t>(done);
+        if (written)
+            *written = offset - start;
         for (; first < vectors.size() && static_cast<std::size_t>(done) >= vectors[first].iov_len; ++first)
             done -= static_cast<ssize_t>(vectors[first].iov_len);
         if (first < vectors.size()) {

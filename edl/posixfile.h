@@ -53,7 +53,9 @@ Descriptor openRegularFile(int folder, const std::string& name, int flags, struc
 
 ssize_t readSome(int file, char* into, std::size_t count, std::uint64_t offset);
 // Writes the pieces from `offset` on, resuming after short writes. False, with errno set, on failure.
-bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset);
+// `written`, when given, is set to how many bytes were written, also on failure.
+bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t offset,
+              std::uint64_t* written = nullptr);
 
 // How reading a file a part at a time ended.
 enum class PartsRead {

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-constexpr uid_t Editor = 1234;
+constexpr uid_t Editor = 1234, Colleague = 4321;
 
 // A file with a second name, which is therefore rewritten in place.
 fs::path linkedFile(const TempFolder& folder, const std::string& name, const std::string& content)
@@ -312,23 +312,28 @@ TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileCopying, testing::Values(SIGTERM, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-// Another program (here one that holds the file open, so that no lease is granted) cuts the file
-// short while its original is copied: that program changed the file; nothing is wrong with the
-// kept copies' folder.
+// Another program cuts the file short while its original is copied (another user's file, which
+// only its owner may take a lease on, so that nothing holds that program back): that program changed
+// the file; nothing is wrong with the kept copies' folder.
 TEST(KeptCopies, AFileCutShortWhileItIsCopiedWasChangedByAnotherProgram)
 {
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = linkedFile(folder, "big.txt", largeEdl4());
-    const int other = ::open(file.c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    ScriptedQuestions questions;
-    {
-        AtPlacement cutting(PlacementStep::OriginalPartCopied, file, [&] { ASSERT_EQ(::ftruncate(other, 100), 0); });
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        const int other = ::open(file.c_str(), O_RDWR);
+        AtPlacement cutting(PlacementStep::OriginalPartCopied, file, [&] { ::ftruncate(other, 100); });
+        ScriptedQuestions questions;
         errorOf({file}, questions);
-    }
-    ::close(other);
-    EXPECT_EQ(questions.lastOutcome(),
+        return questions.lastOutcome();
+    });
+    EXPECT_EQ(result.report,
               "0 File " + file.string() + " was changed by another program: It was left as the other program made it");
     EXPECT_EQ(readBytes(file).size(), 100u);
     EXPECT_TRUE(kept.copies().empty());

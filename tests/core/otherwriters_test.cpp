@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,15 +29,6 @@ using test::operator<<;
 constexpr uid_t Editor = 1234, Colleague = 4321;
 
 const std::string Save = "the editor's own save\r\n";
-
-// A file with a second name, which is therefore rewritten in place.
-fs::path linkedFile(const fs::path& folder, const std::string& name, const std::string& content)
-{
-    const fs::path file = folder / name;
-    writeBytes(file, content);
-    fs::create_hard_link(file, folder / ("other-name-of-" + name));
-    return file;
-}
 
 // Saves over a file as an editor does for a file with several names: truncates it and writes.
 void saveOver(const fs::path& file)
@@ -84,6 +76,74 @@ TEST(OtherWriters, AnEditorsSaveDuringARewriteInPlaceIsKeptWhole)
     EXPECT_EQ(readBytes(file), Save);
     EXPECT_TRUE(kept.copies().empty());
 }
+
+// A program that holds the file open (a viewer, a player) keeps the system from granting the lease
+// that would hold back other programs' writes: the rewrite waits a moment for it to close the file,
+// and when it does not, leaves the file as it was, keeping no copy.
+class HeldOpen : public testing::TestWithParam<bool> {};
+
+TEST_P(HeldOpen, TheFileIsRewrittenOnlyOnceClosed)
+{
+    const bool closedMeanwhile = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder.path(), "edit.txt", Version4);
+    std::optional<OtherProgram> viewer;
+    viewer.emplace("exec 3<\"$1\"; echo in; exec sleep 60", std::vector<std::string>{file});
+    viewer->waitForLine();
+    ScriptedQuestions questions;
+    {
+        const AtPlacement closing(PlacementStep::HeldOpen, file, [&] {
+            if (closedMeanwhile)
+                viewer.reset();
+        });
+        errorOf({file}, questions);
+    }
+    if (closedMeanwhile) {
+        EXPECT_EQ(questions.lastOutcome(), "0 Converted");
+        EXPECT_EQ(readBytes(file), Version5);
+    } else {
+        EXPECT_EQ(questions.lastOutcome(), "0 File " + file.string() +
+                                               " is in use by another program: It was left as it was; it is open in sleep");
+        EXPECT_EQ(readBytes(file), Version4);
+    }
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewer, HeldOpen, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ClosesItWhileWaitedFor" : "KeepsItOpen");
+});
+
+// An editor that saves by writing a new file and renaming it over the name is not held back by a
+// lease: the name then leads to its save, which is left as it is, and the file that was being
+// rewritten, still reached by its other name, gets its original back. The save comes between two
+// parts of the rewrite, or once the last is written.
+class SaveByRename : public testing::TestWithParam<bool> {};
+
+TEST_P(SaveByRename, IsLeftAndTheOriginalPutBack)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = GetParam() ? largeEdl4() : Version4;
+    const auto file = linkedFile(folder.path(), "edit.txt", original);
+    ScriptedQuestions questions;
+    {
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] {
+            writeBytes(folder.path() / "edit.txt~", Save);
+            fs::rename(folder.path() / "edit.txt~", file);
+        });
+        errorOf({file}, questions);
+    }
+    EXPECT_EQ(questions.lastOutcome(),
+              "0 File " + file.string() + " was changed by another program: It was left as the other program made it");
+    EXPECT_EQ(readBytes(file), Save);
+    EXPECT_TRUE(readBytes(folder.path() / "other-name-of-edit.txt") == original);
+    EXPECT_TRUE(kept.copies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, SaveByRename, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "BetweenParts" : "AfterTheLastPart");
+});
 
 // Without a lease (another user's file: only its owner may take one), the file is read back once
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
@@ -262,29 +322,68 @@ TEST_P(CoarseTimes, ASameSizeEditIsNotLost)
 INSTANTIATE_TEST_SUITE_P(Replacing, CoarseTimes, testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "InPlace" : "ThroughTheFolder"); });
 
-// In a container's overlay file system, a file of the lower layer gets a new change time (and may
-// get a new inode) when it is first opened for writing; rewritten in place, it is still converted.
-TEST(Overlay, ALowerLayersFileIsConvertedInPlace)
+// In a container's overlay file system, writing to a file of the lower layer copies it up, under
+// the name written to alone. A file with one name there is converted (it gets a new change time,
+// and may get a new inode); one with several names is left alone, every name as it was and nothing
+// copied up, since its other names would keep the old content.
+struct LowerLayerFile {
+    const char* name;
+    bool secondName;
+    bool anotherUsers; // the file is another user's, and is therefore rewritten in place
+    const char* refusal; // why the file is not written; empty where it is converted
+    const char* names;   // in the merged folder afterwards
+};
+
+class Overlay : public testing::TestWithParam<LowerLayerFile> {};
+
+TEST_P(Overlay, ALowerLayersFileIsConvertedOnlyWhereAllItsNamesWouldBe)
 {
     TempFolder folder;
     KeptCopiesHome kept;
     for (const char* part : {"lower", "upper", "work", "merged"})
         fs::create_directory(folder.path() / part);
-    linkedFile(folder.path() / "lower", "edit.txt", Version4);
-    const fs::path file = folder.path() / "merged/edit.txt";
+    const fs::path lower = folder.path() / "lower", merged = folder.path() / "merged";
+    writeBytes(lower / "edit.txt", Version4);
+    if (GetParam().secondName)
+        fs::create_hard_link(lower / "edit.txt", lower / "edit-too.txt");
+    if (GetParam().anotherUsers) {
+        ASSERT_EQ(::chown((lower / "edit.txt").c_str(), Colleague, Editor), 0);
+        fs::permissions(lower / "edit.txt", fs::perms(0664));
+        ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    }
+    const fs::path file = merged / "edit.txt";
     const ChildResult result = inChild([&] {
         useOwnMounts();
-        const std::string mount = "mount -t overlay overlay -o lowerdir=" + (folder.path() / "lower").string() +
-                                  ",upperdir=" + (folder.path() / "upper").string() + ",workdir=" +
-                                  (folder.path() / "work").string() + " " + (folder.path() / "merged").string();
+        const std::string mount = "mount -t overlay overlay -o lowerdir=" + lower.string() + ",upperdir=" +
+                                  (folder.path() / "upper").string() + ",workdir=" + (folder.path() / "work").string() +
+                                  " " + merged.string();
         if (std::system(mount.c_str()) != 0)
             return std::string("cannot mount an overlay");
+        if (GetParam().anotherUsers)
+            becomeUser(Editor, Editor);
         ScriptedQuestions questions;
-        const std::string error = errorOf({file}, questions);
-        return error + " | " + (readBytes(file) == Version5 ? "converted" : "not converted");
+        errorOf({file}, questions);
+        std::string report = questions.lastOutcome() + " |";
+        for (const char* name : {"edit.txt", "edit-too.txt"}) {
+            if (fs::exists(merged / name))
+                report += std::string(" ") + name + (readBytes(merged / name) == Version5 ? " converted" : " unchanged");
+        }
+        return report;
     });
-    EXPECT_EQ(result.report, "no error | converted");
+    const std::string refusal = GetParam().refusal;
+    const std::string outcome = refusal.empty() ? "Converted" : "Cannot write file " + file.string() + ": " + refusal;
+    EXPECT_EQ(result.report, "0 " + outcome + " | " + GetParam().names);
+    EXPECT_EQ(fs::exists(folder.path() / "upper/edit.txt"), !GetParam().secondName) << "copied up";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LowerLayer, Overlay,
+    testing::Values(LowerLayerFile{"OneName", false, false, "", "edit.txt converted"},
+                    LowerLayerFile{"OneNameRewrittenInPlace", false, true, "", "edit.txt converted"},
+                    LowerLayerFile{"TwoNames", true, false,
+                                   "Its other names could keep the old content on this overlay file system",
+                                   "edit.txt unchanged edit-too.txt unchanged"}),
+    ByName());
 
 } // namespace
 } // namespace tarnivo::test

@@ -1,9 +1,11 @@
 #include "childprocess.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <grp.h>
 #include <sched.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -64,6 +66,50 @@ ChildResult inChild(const std::function<std::string()>& body)
         result.errors.append(buffer, done);
     std::fclose(errors);
     return result;
+}
+
+OtherProgram::OtherProgram(const std::string& script, const std::vector<std::string>& arguments)
+{
+    int output[2];
+    if (::pipe(output) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    std::vector<const char*> command{"sh", "-c", script.c_str(), "sh"};
+    for (const std::string& argument : arguments)
+        command.push_back(argument.c_str());
+    command.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, output[0]);
+    const int spawned =
+        ::posix_spawn(&process_, "/bin/sh", &actions, nullptr, const_cast<char* const*>(command.data()), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    output_ = ::fdopen(output[0], "r");
+    if (spawned != 0 || !output_)
+        throw std::runtime_error("cannot start another program");
+}
+
+OtherProgram::~OtherProgram()
+{
+    if (process_ > 0)
+        ::kill(process_, SIGKILL);
+    waitForItsEnd();
+    std::fclose(output_);
+}
+
+void OtherProgram::waitForLine()
+{
+    char line[64];
+    if (!std::fgets(line, sizeof line, output_))
+        throw std::runtime_error("the other program ended without a word");
+}
+
+void OtherProgram::waitForItsEnd()
+{
+    if (process_ > 0)
+        ::waitpid(process_, nullptr, 0);
+    process_ = -1;
 }
 
 void becomeUser(uid_t user, gid_t group)

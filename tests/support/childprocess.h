@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace tarnivo::test {
 
@@ -18,6 +20,24 @@ struct ChildResult {
 // Runs `body` in a child process and hands back what it returns: for what must not touch the
 // test's own process, such as another user's rights, resource limits and signals.
 ChildResult inChild(const std::function<std::string()>& body);
+
+// Another program: a shell script run with `arguments` as $1, $2, ..., whose standard output is
+// read here. It is ended, if it has not ended by then, when this ends.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& script, const std::vector<std::string>& arguments);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // Waits for it to write a line, as it does once it has done what a test waits for.
+    void waitForLine();
+    void waitForItsEnd();
+
+private:
+    pid_t process_ = -1;
+    std::FILE* output_ = nullptr;
+};
 
 // In a child: becomes a user and group other than the superuser's, with no further groups.
 void becomeUser(uid_t user, gid_t group);

@@ -164,6 +164,14 @@ void writeBytes(const std::filesystem::path& file, const std::string& content)
     std::ofstream(file, std::ios::binary) << content;
 }
 
+std::filesystem::path linkedFile(const std::filesystem::path& folder, const std::string& name, const std::string& content)
+{
+    const std::filesystem::path file = folder / name;
+    writeBytes(file, content);
+    std::filesystem::create_hard_link(file, folder / ("other-name-of-" + name));
+    return file;
+}
+
 std::string noSuchFileReason()
 {
 #ifdef _WIN32

@@ -1,0 +1,139 @@
+// What is on the disk once a file is told converted: a power cut right after the run leaves the
+// converted file under its name, and a flush that fails is that file's failure.
+#include "childprocess.h"
+#include "conversionrun.h"
+#include "edlfile.h"
+#include "fileerror.h"
+#include "platformfile.h"
+#include "samplerows.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `body` in a child with its own mounts, with a new ext2 file system (no journal, so that
+// what was not flushed is not on the disk) in `image`, mounted at `disk`.
+std::string onExt2(const fs::path& image, const fs::path& disk, const std::function<std::string()>& body)
+{
+    return inChild([&] {
+               useOwnMounts();
+               fs::create_directory(disk);
+               const std::string make = "truncate -s 16M '" + image.string() + "' && mkfs.ext2 -q '" + image.string() +
+                                        "' && mount -o loop '" + image.string() + "' '" + disk.string() + "'";
+               if (std::system(make.c_str()) != 0)
+                   return std::string("cannot mount an ext2 file system");
+               const std::string report = body();
+               std::system(("umount '" + disk.string() + "'").c_str());
+               return report;
+           })
+        .report;
+}
+
+// The disk as a power cut right after the run would leave it (a copy of its image, taken before
+// anything else is written), checked and repaired as at the next start, then each file's content
+// there, one per line.
+class PowerCutAfterTheRun : public testing::TestWithParam<int> {};
+
+TEST_P(PowerCutAfterTheRun, LeavesEachConvertedFileUnderItsName)
+{
+    TempFolder folder;
+    const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
+    const fs::path copy = folder.path() / "after.img", seen = folder.path() / "after";
+    const std::string report = onExt2(image, disk, [&] {
+        std::vector<fs::path> files;
+        for (int i = 0; i < GetParam(); ++i)
+            files.push_back(disk / (std::to_string(i) + ".txt"));
+        for (const fs::path& file : files)
+            writeBytes(file, Version4);
+        if (std::system("sync") != 0)
+            return std::string("cannot sync");
+        ScriptedQuestions questions;
+        const std::string error = errorOf(files, questions);
+        const std::string take = "cp --sparse=always '" + image.string() + "' '" + copy.string() + "'";
+        if (std::system(take.c_str()) != 0)
+            return std::string("cannot copy the image");
+        fs::create_directory(seen);
+        const std::string check = "e2fsck -fy '" + copy.string() + "' >/dev/null 2>&1; [ $? -lt 4 ] && mount -o loop,ro '" +
+                                  copy.string() + "' '" + seen.string() + "'";
+        if (std::system(check.c_str()) != 0)
+            return std::string("cannot check and mount the copy");
+        std::string found = error;
+        for (const fs::path& file : files) {
+            const fs::path after = seen / file.filename();
+            found += "\n" + file.filename().string() + ": " +
+                     (!fs::exists(after)               ? "missing"
+                      : readBytes(after) == Version5 ? "converted"
+                                                       : "not converted");
+        }
+        std::system(("umount '" + seen.string() + "'").c_str());
+        return found;
+    });
+    std::string expected = "no error";
+    for (int i = 0; i < GetParam(); ++i)
+        expected += "\n" + std::to_string(i) + ".txt: converted";
+    EXPECT_EQ(report, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PowerCutAfterTheRun, testing::Values(1, 3),
+                         [](const auto& info) { return info.param == 1 ? std::string("OneFile") : std::string("ABatch"); });
+
+// The disk fails (here its image is made immutable, so that the loop device can write nothing
+// more) once the new contents are on it, before the files take their names: each file in a folder
+// that cannot be flushed is told its failure, the others placed, in order.
+TEST(FailedFlush, IsTheFailureOfEachFileItConcerns)
+{
+    TempFolder folder;
+    const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
+    const fs::path healthy = folder.file("healthy.txt", Version4);
+    const std::string report = onExt2(image, disk, [&] {
+        const std::vector<fs::path> files{disk / "1.txt", healthy, disk / "3.txt"};
+        for (const fs::path& file : files)
+            writeBytes(file, Version4);
+        std::vector<std::unique_ptr<FileReplacement>> replacements;
+        for (const fs::path& file : files) {
+            InputFile input(file);
+            replacements.push_back(writeEdl5Replacement(input, [](std::uint64_t) { return true; }));
+        }
+        std::optional<WriteProtection> failing;
+        const AtPlacement failingDisk(PlacementStep::BeforeCheck, files[0], [&] { failing.emplace(image); });
+        std::string told;
+        FileReplacement::commitAll(replacements, [](std::size_t) { return true; },
+                                   [&](std::size_t index, const FileError* failure) {
+                                       told += std::to_string(index) + " " +
+                                               (failure ? std::string(failure->what()) + ": " + failure->reason() : "placed") +
+                                               "\n";
+                                   });
+        return told;
+    });
+    const std::string failed = ": Input/output error\n";
+    EXPECT_EQ(report, "0 Cannot write file " + (disk / "1.txt").string() + failed + "1 placed\n2 Cannot write file " +
+                          (disk / "3.txt").string() + failed);
+}
+
+// The run tells the file that could not be made durable as failed, and ends there.
+TEST(FailedFlush, EndsTheRunAtThatFile)
+{
+    TempFolder folder;
+    const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
+    const std::string report = onExt2(image, disk, [&] {
+        const fs::path file = disk / "edit.txt";
+        writeBytes(file, Version4);
+        std::optional<WriteProtection> failing;
+        const AtPlacement failingDisk(PlacementStep::BeforeCheck, file, [&] { failing.emplace(image); });
+        ScriptedQuestions questions;
+        const std::string error = errorOf({file}, questions);
+        return error + " | " + questions.lastOutcome() + " | done shown " + std::to_string(questions.doneShown);
+    });
+    const std::string error = "Cannot write file " + (disk / "edit.txt").string();
+    EXPECT_EQ(report, error + " | 0 " + error + ": Input/output error | done shown 0");
+}
+
+} // namespace
+} // namespace tarnivo::test
