@@ -3,6 +3,7 @@
 #include "pathtext.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarnivo {
 
@@ -37,7 +38,6 @@ bool stampEndsAt(const std::string& name, std::size_t end)
     return true;
 }
 
-
 } // namespace
 
 std::string keptCopyName(const std::filesystem::path& original, const std::string& identity, std::time_t made,
@@ -59,14 +59,41 @@ std::string keptCopyName(const std::filesystem::path& original, const std::strin
     return name;
 }
 
-KeptCopyIndex::KeptCopyIndex()
+// The folder is listed again only when it changed since. A change stamped with the same time as
+// the one before would not show on a file system that stamps whole seconds (or two), so a listing
+// made that soon after the last change is not relied on.
+void KeptCopyIndex::listIfChanged()
 {
+    constexpr auto coarsestStamp = std::chrono::seconds(2);
+    const std::filesystem::path folder = keptCopiesFolder();
     std::error_code missing;
-    for (const auto& entry : std::filesystem::directory_iterator(keptCopiesFolder(), missing))
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(folder, missing);
+    if (listed_ && !missing && changed == changed_ && changeSettled_)
+        return;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    names_.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
         names_.push_back(pathText(entry.path().filename()));
+    listed_ = !missing;
+    changed_ = changed;
+    changeSettled_ = now - changed > coarsestStamp;
 }
 
-std::optional<std::filesystem::path> KeptCopyIndex::copyOf(const std::string& identity) const
+std::optional<std::filesystem::path> KeptCopyIndex::copyOf(const std::string& identity)
+{
+    listIfChanged();
+    std::optional<std::filesystem::path> copy = findCopy(identity);
+    std::error_code ignored;
+    // Another run may have removed it since it was listed.
+    if (copy && !std::filesystem::exists(std::filesystem::symlink_status(*copy, ignored))) {
+        listed_ = false;
+        listIfChanged();
+        copy = findCopy(identity);
+    }
+    return copy;
+}
+
+std::optional<std::filesystem::path> KeptCopyIndex::findCopy(const std::string& identity) const
 {
     const std::string identityPart = "." + identity;
     // The identity follows the stamp, and ends the name or comes before the attempt's number.

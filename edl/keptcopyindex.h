@@ -18,17 +18,22 @@ namespace tarnivo {
 std::string keptCopyName(const std::filesystem::path& original, const std::string& identity, std::time_t made,
                          int attempt);
 
-// The kept copies left by rewrites that did not finish, read once from keptCopiesFolder().
+// The kept copies left by rewrites that did not finish, in keptCopiesFolder(), as it is when a file
+// is reached: a copy that another run keeps or removes meanwhile counts from then on.
 class KeptCopyIndex {
 public:
-    KeptCopyIndex();
-
     // The copy of the file whose lasting identity is `identity`, when one was left. Only the
     // identity is compared: the file may have been reached through another name.
-    std::optional<std::filesystem::path> copyOf(const std::string& identity) const;
+    std::optional<std::filesystem::path> copyOf(const std::string& identity);
 
 private:
+    void listIfChanged();
+    std::optional<std::filesystem::path> findCopy(const std::string& identity) const;
+
     std::vector<std::string> names_;
+    bool listed_ = false;
+    std::filesystem::file_time_type changed_; // the folder's last change, as it was listed
+    bool changeSettled_ = false;              // whether that change was too long before the listing to hide another
 };
 
 } // namespace tarnivo

@@ -43,7 +43,7 @@ TEST(KeptCopyIndex, FindsTheCopyOfAFileByItsIdentity)
     for (const std::string& name : {ofA, ofB, std::string("notes.d1-i3.txt"), std::string(".tarnivo-x.d1-i4")})
         writeBytes(keptCopiesFolder() / pathFromText(name), "original");
 
-    const KeptCopyIndex index;
+    KeptCopyIndex index;
     EXPECT_EQ(index.copyOf("d1-i2"), keptCopiesFolder() / pathFromText(ofA));
     EXPECT_EQ(index.copyOf("d11-i2"), keptCopiesFolder() / pathFromText(ofB));
     for (const char* none : {"d1-i3", "d1-i4", "d1-i22", "i2"})
