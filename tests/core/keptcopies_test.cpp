@@ -160,15 +160,15 @@ INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
                                          FailedRewrite{"WithinTheFirstPart", 1000, false}),
                          ByName());
 
-// The kept copies' folders under a home, as "name mode" for each, or "name missing".
-std::string describeStateFolders(const fs::path& home)
+// The folders from `base` down along `below`, as "name mode" for each, or "name missing".
+std::string describeFolders(const fs::path& base, const fs::path& below = ".local/state/tarnivo")
 {
     std::string description;
-    fs::path folder = home;
-    for (const char* part : {".local", "state", "tarnivo"}) {
+    fs::path folder = base;
+    for (const fs::path& part : below) {
         folder /= part;
         struct stat status {};
-        description += std::string(description.empty() ? "" : ", ") + part;
+        description += (description.empty() ? "" : ", ") + part.string();
         if (::lstat(folder.c_str(), &status) != 0)
             return description + " missing";
         if (S_ISLNK(status.st_mode))
@@ -210,8 +210,8 @@ TEST_P(KeptCopiesFolder, IsTheRunningUsersOwnAndPrivate)
         place.prepare(home.path());
         ScriptedQuestions questions;
         errorOf({file}, questions);
-        return questions.lastOutcome() + " | " + describeStateFolders(home.path()) + " | " +
-               describeStateFolders(SuperusersHome);
+        return questions.lastOutcome() + " | " + describeFolders(home.path()) + " | " +
+               describeFolders(SuperusersHome);
     });
 
     std::string problem = place.problem;
@@ -262,6 +262,62 @@ INSTANTIATE_TEST_SUITE_P(
         StatePlace{"NotAnotherUsers", [](const fs::path& home) { makeStateFolders(home, fs::perms(0700), Editor); },
                    "~/.local/state/tarnivo belongs to another user", ".local 755, state 755, tarnivo 700",
                    ".local missing"}),
+    ByName());
+
+// XDG_STATE_HOME as the first rewrite in place meets it, the current folder the home: the folders
+// it names (~ for the home) as the run leaves them, and those of ~/.local/state/tarnivo.
+struct StateHome {
+    const char* name;
+    const char* value;
+    void (*prepare)(const fs::path& home);
+    const char* named;
+    const char* inLocalState;
+};
+
+class XdgStateHome : public testing::TestWithParam<StateHome> {};
+
+TEST_P(XdgStateHome, IsMadeWhenMissingBelowAFolderOfTheUsersOwn)
+{
+    const StateHome& state = GetParam();
+    TempFolder folder, home;
+    const auto file = linkedFile(folder, "big.txt", largeEdl4());
+    std::string value = state.value, below = state.value;
+    if (value.starts_with('~')) {
+        value.replace(0, 1, home.path().string());
+        below.erase(0, 2);
+    }
+    if (below.ends_with('/'))
+        below.pop_back();
+    const ChildResult result = inChild([&] {
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_STATE_HOME", value.c_str(), 1);
+        fs::current_path(home.path());
+        state.prepare(home.path());
+        ::umask(0377);
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome() + " | " + describeFolders(home.path(), fs::path(below) / "tarnivo") + " | " +
+               describeFolders(home.path());
+    });
+    EXPECT_EQ(result.report, std::string("0 Converted | ") + state.named + " | " + state.inLocalState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, XdgStateHome,
+    testing::Values(StateHome{"AFolderOfTheUsers", "~/state", [](const fs::path& home) { fs::create_directory(home / "state"); },
+                              "state 755, tarnivo 700", ".local missing"},
+                    StateHome{"MissingAndMadePrivateWhateverTheUmask", "~/new/state", [](const fs::path&) {},
+                              "new 700, state 700, tarnivo 700", ".local missing"},
+                    StateHome{"NamedWithATrailingSlash", "~/new/state/", [](const fs::path&) {},
+                              "new 700, state 700, tarnivo 700", ".local missing"},
+                    StateHome{"MissingBelowAnotherUsersFolder", "~/theirs/state",
+                              [](const fs::path& home) {
+                                  fs::create_directory(home / "theirs");
+                                  ASSERT_EQ(::chown((home / "theirs").c_str(), Editor, Editor), 0);
+                              },
+                              "theirs 755, state missing", ".local 700, state 700, tarnivo 700"},
+                    StateHome{"RelativeAndIgnored", "relative/state", [](const fs::path&) {}, "relative missing",
+                              ".local 700, state 700, tarnivo 700"}),
     ByName());
 
 // Where no unnamed file can be named (no /proc: chroots, small containers), files are converted
