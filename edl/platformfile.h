@@ -54,8 +54,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     FileIdentity identity() const;
     // Which file this is, in a form that outlasts the numbering of devices (a disk plugged in again,
-    // a restart) and the reuse of a removed file's number, and holds only letters, digits and "-":
-    // the name of a kept copy of its original carries it.
+    // a restart), tells a removed file's number taken by another where the file system allows, and
+    // holds only letters, digits and "-": the name of a kept copy of its original carries it, with
+    // the file's path (see KeptCopyIndex).
     std::string lastingIdentity() const;
     // The size when the file was opened.
     std::uint64_t size() const;
