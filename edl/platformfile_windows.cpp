@@ -20,13 +20,15 @@ namespace tarnivo {
 
 namespace {
 
-// A volume's serial number and a file's index on it last as long as the file does.
-std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
+// A volume's serial number and a file's index on it, which a file made after it was removed may
+// take (FAT numbers files by their place in the folder, Wine by inode numbers), and the path of
+// the file at `finalPath`.
+std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information, const std::filesystem::path& finalPath)
 {
     char text[48];
     std::snprintf(text, sizeof text, "v%lx-f%llx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
                   (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
-    return text;
+    return text + placeIdentity(comparableName(finalPath));
 }
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
@@ -438,7 +440,7 @@ FileIdentity InputFile::identity() const
 
 std::string InputFile::lastingIdentity() const
 {
-    return lastingIdentityOf(native_->information);
+    return lastingIdentityOf(native_->information, native_->finalPath);
 }
 
 std::uint64_t InputFile::size() const
@@ -572,7 +574,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
 
     DeferredEnd rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
-    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original), file.get(), sizeOf(original), carryOn);
+    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original), carryOn);
     rewriting.leaveBehind(programName() + ": " + shownName(path) +
                           " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
     const auto overwriting = [&](std::uint64_t copied) {

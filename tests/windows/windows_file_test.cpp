@@ -3,6 +3,8 @@
 // content in place.
 #include "conversionrun.h"
 #include "fileerror.h"
+#include "keptcopyindex.h"
+#include "pathtext.h"
 #include "platformfile.h"
 #include "tables.h"
 #include "testfiles.h"
@@ -129,6 +131,62 @@ TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
     EXPECT_EQ(readBytes(otherName), edl5(Rows));
     EXPECT_TRUE(kept.copies().empty());
 }
+
+// A copy kept for edit.txt, whose rewrite did not finish, and the file a later run meets: one with
+// edit.txt's volume and file index is edit.txt itself only where it lies at edit.txt's path.
+// Elsewhere it may be edit.txt reached by another name, or a file made after edit.txt was removed
+// that took its index (FAT numbers files by their place in the folder, Wine by inode numbers).
+struct MetLater {
+    const char* name;
+    const char* met;
+    bool removed;      // edit.txt is removed before `met` is made, and `met` takes its index
+    bool firstRelease; // the copy is named as release 1.0.0.0 named copies, without a path
+    const char* told;
+};
+
+class KeptCopyMetLater : public testing::TestWithParam<MetLater> {};
+
+TEST_P(KeptCopyMetLater, IsTheFilesOnlyWhereItsPathTells)
+{
+    const MetLater& later = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    std::string identity = InputFile(edit).lastingIdentity();
+    if (later.firstRelease)
+        identity.erase(identity.find("-p"));
+    fs::create_directories(kept.folder());
+    const fs::path copy = kept.folder() / pathFromText(keptCopyName(edit, identity, 0, 1));
+    writeBytes(copy, edl4(Rows));
+    const auto index = identityOf(edit);
+    const fs::path met = folder.path() / later.met;
+    if (later.removed) {
+        fs::remove(edit);
+        writeBytes(met, edl4(Rows));
+        if (identityOf(met) != index)
+            GTEST_SKIP() << "no new file here takes a removed one's index";
+    } else if (met != edit) {
+        fs::create_hard_link(edit, met);
+    }
+
+    ScriptedQuestions questions;
+    const std::string error = test::errorOf({met}, questions);
+    EXPECT_EQ(error, "An earlier rewrite of file " + met.string() + " " + later.told);
+    EXPECT_EQ(questions.lastOutcome(), "0 " + error + ": Its original content " +
+                                           (later.told == std::string("did not finish") ? "is" : "may be") +
+                                           " kept in " + copy.string());
+    EXPECT_EQ(readBytes(met), edl4(Rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptCopyMetLater,
+    testing::Values(MetLater{"ItselfAtItsPath", "edit.txt", false, false, "did not finish"},
+                    MetLater{"ItselfByAnotherName", "edit-too.txt", false, false, "may not have finished"},
+                    MetLater{"AFileThatTookItsIndex", "notes.txt", true, false, "may not have finished"},
+                    MetLater{"AFileThatTookItsIndexAndPath", "edit.txt", true, false, "did not finish"},
+                    MetLater{"AFileThatTookItsIndexWhenTheFirstReleaseKeptTheCopy", "notes.txt", true, true,
+                             "did not finish"}),
+    ByName());
 
 // The name converted must lead to the new content, whatever another name that differs from it only
 // in letter case answers.
