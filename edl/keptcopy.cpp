@@ -155,6 +155,10 @@ std::filesystem::path keptCopiesFolder()
     return place.base;
 }
 
+// A run leaves nothing here where /proc is mounted, however it ends; without /proc a copy that is
+// not yet whole has a temporary name, which no other run could tell from a live run's.
+void removeKeptCopiesLeftovers() {}
+
 std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, const std::string& identity, int from,
                                        std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn)
 {

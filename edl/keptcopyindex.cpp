@@ -159,6 +159,7 @@ void KeptCopyIndex::listIfChanged()
     if (listed_ && !missing && changed == changed_ && changeSettled_)
         return;
     const auto now = std::filesystem::file_time_type::clock::now();
+    removeKeptCopiesLeftovers();
     names_.clear();
     for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
         names_.push_back(pathText(entry.path().filename()));

@@ -123,6 +123,10 @@ void handleTerminationSignals();
 // when a rewrite fails: $XDG_STATE_HOME/tarnivo, or ~/.local/state/tarnivo (on Windows,
 // %LOCALAPPDATA%\Tarnivo). Empty when the system names no such place.
 std::filesystem::path keptCopiesFolder();
+// Removes from keptCopiesFolder() what runs that ended without tidying up after themselves left
+// there under temporary names, never what a live run still writes. Throws "Cannot remove file" for
+// one that cannot be removed.
+void removeKeptCopiesLeftovers();
 
 // For tests: called at the steps of putting content in place, so that a test can act as another
 // program would at that moment.
