@@ -18,21 +18,47 @@ namespace {
 constexpr wchar_t CopyPrefix[] = L"copy-";
 constexpr wchar_t NewContentPrefix[] = L"new-";
 
-std::string cannotKeepCopy(DWORD error)
+// LOCALAPPDATA as it is set; empty when it is not.
+std::filesystem::path localAppData()
 {
-    if (keptCopiesFolder().empty())
-        return "Cannot keep a copy of the original: LOCALAPPDATA names no folder";
-    return "Cannot keep a copy of the original in " + shownName(keptCopiesFolder()) + ": " + reasonOf(error);
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring folder(length, L'\0');
+    folder.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length));
+    return folder;
 }
 
-bool makeKeptCopiesFolder()
+std::string cannotKeepCopy(const std::string& problem)
+{
+    const std::filesystem::path folder = keptCopiesFolder();
+    return "Cannot keep a copy of the original" + (folder.empty() ? "" : " in " + shownName(folder)) + ": " + problem;
+}
+
+// Makes keptCopiesFolder() where it is missing. False, with `problem` saying why, when it cannot.
+bool makeKeptCopiesFolder(std::string& problem)
 {
     const std::filesystem::path folder = keptCopiesFolder();
     if (folder.empty()) {
-        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        problem = localAppData().empty() ? "LOCALAPPDATA names no folder" : "LOCALAPPDATA is not a full path";
         return false;
     }
-    return makeFolders(folder);
+    const auto isFolder = [](const std::filesystem::path& path) {
+        const DWORD attributes = ::GetFileAttributesW(extendedPath(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    if (makeFolders(folder) && isFolder(folder))
+        return true;
+    const DWORD error = ::GetLastError();
+    // A file where a folder should be, of which the system would say only that a path is not found.
+    for (std::filesystem::path part = folder; part.has_relative_path(); part = part.parent_path()) {
+        if (::GetFileAttributesW(extendedPath(part).c_str()) != INVALID_FILE_ATTRIBUTES && !isFolder(part)) {
+            problem = shownName(part) + " is not a folder";
+            return false;
+        }
+    }
+    problem = reasonOf(error);
+    return false;
 }
 
 // Whether a name in keptCopiesFolder() is a temporary one that createTemporary gave there.
@@ -56,8 +82,10 @@ KeptCopy KeptCopy::make(const std::filesystem::path& path, const std::filesystem
 {
     KeptCopy copy;
     copy.size_ = size;
-    if (makeKeptCopiesFolder())
-        copy.file_ = createTemporary(keptCopiesFolder(), CopyPrefix, copy.name_);
+    std::string problem;
+    if (!makeKeptCopiesFolder(problem))
+        throw cannotWrite(path, cannotKeepCopy(problem));
+    copy.file_ = createTemporary(keptCopiesFolder(), CopyPrefix, copy.name_);
     const auto copying = [&](std::uint64_t copied) {
         observePlacement(PlacementStep::OriginalPartCopied, path);
         return carryOn(copied);
@@ -66,7 +94,7 @@ KeptCopy KeptCopy::make(const std::filesystem::path& path, const std::filesystem
         !copy.takeName(original, identity)) {
         const DWORD error = ::GetLastError();
         copy.remove();
-        throw cannotWrite(path, cannotKeepCopy(error));
+        throw cannotWrite(path, cannotKeepCopy(reasonOf(error)));
     }
     return copy;
 }
@@ -119,21 +147,21 @@ std::string KeptCopy::shownName() const
 
 Handle createInKeptCopies(const std::filesystem::path& path)
 {
+    std::string problem;
+    if (!makeKeptCopiesFolder(problem))
+        throw cannotCreate(path, cannotKeepCopy(problem));
     std::filesystem::path name;
-    Handle file;
-    if (!makeKeptCopiesFolder() || !(file = createTemporary(keptCopiesFolder(), NewContentPrefix, name)))
-        throw cannotCreate(path, cannotKeepCopy(::GetLastError()));
+    Handle file = createTemporary(keptCopiesFolder(), NewContentPrefix, name);
+    if (!file)
+        throw cannotCreate(path, cannotKeepCopy(lastReason()));
     return file;
 }
 
 std::filesystem::path keptCopiesFolder()
 {
-    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (length == 0)
-        return {};
-    std::wstring folder(length, L'\0');
-    folder.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length));
-    return std::filesystem::path(folder) / L"Tarnivo";
+    const std::filesystem::path folder = localAppData();
+    // A relative one would lead wherever the program was started.
+    return folder.is_absolute() ? folder / L"Tarnivo" : std::filesystem::path();
 }
 
 // A run that ended without its system tidying up after it (a power cut, the system failing) leaves

@@ -241,6 +241,53 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptFolderFile{"AnotherProgramsFile", "new-notes.tmp", KeptFolderFile::Closed, false}),
     ByName());
 
+// LOCALAPPDATA, or the kept copies' folder in it, as a file rewritten in place meets it, the current
+// folder the test's home: the run stops there, saying why in plain words (~ for the home), and
+// makes nothing.
+struct AppDataPlace {
+    const char* name;
+    const char* value; // "" for none
+    const char* fileThere;
+    const char* problem;
+};
+
+class LocalAppData : public testing::TestWithParam<AppDataPlace> {};
+
+TEST_P(LocalAppData, ThatGivesNoFolderIsSaidToPlainly)
+{
+    const AppDataPlace& place = GetParam();
+    TempFolder folder, home;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    fs::create_hard_link(edit, folder.path() / "edit-too.txt");
+    const auto tilde = [&](std::string text) {
+        for (std::size_t at; (at = text.find('~')) != std::string::npos;)
+            text.replace(at, 1, home.path().string());
+        return text;
+    };
+    if (*place.fileThere)
+        writeBytes(home.path() / place.fileThere, "notes");
+    const auto names = home.names();
+    const fs::path current = fs::current_path();
+    fs::current_path(home.path());
+    _putenv_s("LOCALAPPDATA", tilde(place.value).c_str());
+
+    const std::string outcome = outcomeOf(edit);
+    fs::current_path(current);
+
+    EXPECT_EQ(outcome, "0 Cannot create file " + edit.string() + ": Cannot keep a copy of the original" + tilde(place.problem));
+    EXPECT_EQ(readBytes(edit), edl4(Rows));
+    EXPECT_EQ(home.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LocalAppData,
+    testing::Values(AppDataPlace{"Unset", "", "", ": LOCALAPPDATA names no folder"},
+                    AppDataPlace{"Relative", "AppData", "", ": LOCALAPPDATA is not a full path"},
+                    AppDataPlace{"WithAFileForTheKeptCopiesFolder", "~", "Tarnivo", " in ~\\Tarnivo: ~\\Tarnivo is not a folder"},
+                    AppDataPlace{"AFile", "~\\notes", "notes", " in ~\\notes\\Tarnivo: ~\\notes is not a folder"}),
+    ByName());
+
 // The name converted must lead to the new content, whatever another name that differs from it only
 // in letter case answers.
 TEST(WindowsFiles, AFileBesideANameDifferingOnlyInCaseIsReplacedUnderItsOwnName)
