@@ -74,6 +74,19 @@ bool isTemporaryName(const std::wstring& name)
     return false;
 }
 
+// Whether a file is to be deleted once its last handle closes, as a live run's temporary files
+// are: such a file opens for no one.
+bool isDeletePending(const std::filesystem::path& file)
+{
+    const Handle handle(::CreateFileW(extendedPath(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    FILE_STANDARD_INFO standard{};
+    if (!handle)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    return ::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
+}
+
 } // namespace
 
 KeptCopy KeptCopy::make(const std::filesystem::path& path, const std::filesystem::path& original,
@@ -166,17 +179,17 @@ std::filesystem::path keptCopiesFolder()
 
 // A run that ended without its system tidying up after it (a power cut, the system failing) leaves
 // its temporary files, which are deleted with their handles otherwise. A live run holds its own
-// open letting no one delete them, and is left alone.
+// open, letting no one delete them, and marked to be deleted: they are left alone.
 void removeKeptCopiesLeftovers()
 {
     std::error_code missing;
     for (const auto& entry : std::filesystem::directory_iterator(keptCopiesFolder(), missing)) {
-        if (!isTemporaryName(entry.path().filename().native()) || ::DeleteFileW(extendedPath(entry.path()).c_str()))
+        const std::filesystem::path& file = entry.path();
+        if (!isTemporaryName(file.filename().native()) || ::DeleteFileW(extendedPath(file).c_str()))
             continue;
         const DWORD error = ::GetLastError();
-        if (!isHeld(error) && !isMissing(error))
-            throw FileError("Cannot remove file " + shownName(entry.path()),
-                            reasonOf(error) + "; a run that did not finish left it there");
+        if (!isHeld(error) && !isMissing(error) && !isDeletePending(file))
+            throw FileError("Cannot remove file " + shownName(file), reasonOf(error) + "; a run that did not finish left it there");
     }
 }
 

@@ -190,12 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file in the kept copies' folder as a run meets it: what a run that ended without tidying up
 // after itself left there under a temporary name (a power cut: see power-cut.sh) is removed, or
-// told of when it cannot be; what a live run still holds open is left alone, and so is anything
-// else.
+// told of when it cannot be; anything else is left alone.
 struct KeptFolderFile {
     const char* name;
     const char* file;
-    enum { Closed, HeldOpen, ReadOnly } state;
+    bool readOnly;
     bool removed;
 };
 
@@ -210,36 +209,45 @@ TEST_P(KeptCopiesFolderFile, IsRemovedOnlyWhenARunLeftIt)
     fs::create_directories(kept.folder());
     const fs::path file = kept.folder() / left.file;
     writeBytes(file, "part of a copy");
-    // A live run holds its files open, letting no one delete them.
-    const HANDLE held = left.state == KeptFolderFile::HeldOpen
-                            ? CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr)
-                            : INVALID_HANDLE_VALUE;
-    if (left.state == KeptFolderFile::ReadOnly) {
+    if (left.readOnly) {
         ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     }
 
     const std::string outcome = outcomeOf(edit);
-    CloseHandle(held);
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(outcome, left.state == KeptFolderFile::ReadOnly
-                           ? "0 Cannot remove file " + file.string() + ": " + reasonOf(ERROR_ACCESS_DENIED) +
-                                 "; a run that did not finish left it there"
-                           : "0 Converted");
+    EXPECT_EQ(outcome, left.readOnly ? "0 Cannot remove file " + file.string() + ": " + reasonOf(ERROR_ACCESS_DENIED) +
+                                           "; a run that did not finish left it there"
+                                     : "0 Converted");
     EXPECT_EQ(kept.copies(), left.removed ? std::vector<std::string>{} : std::vector<std::string>{left.file});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, KeptCopiesFolderFile,
-    testing::Values(KeptFolderFile{"ACopyNotYetWhole", "copy-0123456789abcdef.tmp", KeptFolderFile::Closed, true},
-                    KeptFolderFile{"NewContent", "new-0123456789abcdef.tmp", KeptFolderFile::Closed, true},
-                    KeptFolderFile{"ALiveRunsNewContent", "new-0123456789abcdef.tmp", KeptFolderFile::HeldOpen, false},
-                    KeptFolderFile{"ALiveRunsCopy", "copy-0123456789abcdef.tmp", KeptFolderFile::HeldOpen, false},
-                    KeptFolderFile{"OneThatCannotBeRemoved", "copy-0123456789abcdef.tmp", KeptFolderFile::ReadOnly,
-                                   false},
-                    KeptFolderFile{"AnotherProgramsFile", "new-notes.tmp", KeptFolderFile::Closed, false}),
+    testing::Values(KeptFolderFile{"ACopyNotYetWhole", "copy-0123456789abcdef.tmp", false, true},
+                    KeptFolderFile{"NewContent", "new-0123456789abcdef.tmp", false, true},
+                    KeptFolderFile{"OneThatCannotBeRemoved", "copy-0123456789abcdef.tmp", true, false},
+                    KeptFolderFile{"AnotherProgramsFile", "new-notes.tmp", false, false}),
     ByName());
+
+// A live run's files in the kept copies' folder, which it holds open and which are deleted with
+// their handles, are no other run's to remove.
+TEST(WindowsFiles, ALiveRunsFilesInTheKeptCopiesFolderAreLeftAlone)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    fs::create_directories(kept.folder());
+    fs::path copyName, contentName;
+    const Handle copy = createTemporary(kept.folder(), L"copy-", copyName);
+    const Handle content = createTemporary(kept.folder(), L"new-", contentName);
+    ASSERT_TRUE(copy && content);
+
+    EXPECT_EQ(outcomeOf(edit), "0 Converted");
+    auto names = std::vector{copyName.filename().string(), contentName.filename().string()};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(kept.copies(), names);
+}
 
 // LOCALAPPDATA, or the kept copies' folder in it, as a file rewritten in place meets it, the current
 // folder the test's home: the run stops there, saying why in plain words (~ for the home), and
