@@ -132,7 +132,7 @@ private:
         if (!input)
             input = open(file); // the same file waited to be put in place: read it anew
         if (const auto copy = keptCopies_.copyOf(input->lastingIdentity()))
-            throw unfinishedRewrite(file, *copy);
+            throw copy->certain ? unfinishedRewrite(file, copy->path) : possiblyUnfinishedRewrite(file, copy->path);
         if (const EdlKind kind = edlKind(*input); kind != EdlKind::Version4) {
             input.reset();
             commitPending();

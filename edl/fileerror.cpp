@@ -36,6 +36,12 @@ FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesy
                      "Its original content is kept in " + shownName(copy));
 }
 
+FileError possiblyUnfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy)
+{
+    return FileError("An earlier rewrite of file " + shownName(path) + " may not have finished",
+                     "Its original content may be kept in " + shownName(copy));
+}
+
 FileError inUseByAnotherProgram(const std::filesystem::path& path, const std::vector<std::string>& programs)
 {
     std::string reason = "It was left as it was";

@@ -38,6 +38,9 @@ FileError changedByAnotherProgram(const std::filesystem::path& path);
 // A rewrite of the file in place did not finish (the process was killed, or a failure could not be
 // undone), and the file's original content waits in `copy`.
 FileError unfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy);
+// The same, where the file may be the one whose rewrite did not finish, or another that took its
+// number (see FoundCopy).
+FileError possiblyUnfinishedRewrite(const std::filesystem::path& path, const std::filesystem::path& copy);
 // Other programs kept the file open, in a way that keeps us out, for longer than we waited;
 // `programs` names them where the system can tell.
 FileError inUseByAnotherProgram(const std::filesystem::path& path, const std::vector<std::string>& programs);

@@ -31,13 +31,35 @@ bool ownFolder(const char* path)
            status.st_uid == ::geteuid();
 }
 
+// XDG_STATE_HOME, which the XDG base directory rules say to make when it is missing, but only below
+// a folder of the running user's own; nothing when it is relative, as the rules say, or not the
+// user's.
+std::optional<KeptCopiesPlace> stateHomePlace()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (!state || state[0] != '/')
+        return std::nullopt;
+    std::filesystem::path named = std::filesystem::path(state).lexically_normal();
+    if (!named.has_filename())
+        named = named.parent_path(); // it ended with a slash
+    KeptCopiesPlace place{named, {"tarnivo"}};
+    struct stat status;
+    while (::stat(place.base.c_str(), &status) != 0 && errno == ENOENT && place.base.has_relative_path()) {
+        place.below.insert(place.below.begin(), place.base.filename());
+        place.base = place.base.parent_path();
+    }
+    if (!ownFolder(place.base.c_str()))
+        return std::nullopt;
+    return place;
+}
+
 // The state folder of the XDG base directory rules, but only in the running user's own folders:
 // with another user's environment (sudo -E, su -m), the running user's home from the password
 // database, so that nothing is ever made in someone else's home.
 KeptCopiesPlace keptCopiesPlace()
 {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); ownFolder(state))
-        return {state, {"tarnivo"}};
+    if (std::optional<KeptCopiesPlace> place = stateHomePlace())
+        return *place;
     const char* home = std::getenv("HOME");
     if (!ownFolder(home)) {
         const passwd* user = ::getpwuid(::geteuid());
@@ -132,6 +154,10 @@ std::filesystem::path keptCopiesFolder()
         place.base /= part;
     return place.base;
 }
+
+// A run leaves nothing here where /proc is mounted, however it ends; without /proc a copy that is
+// not yet whole has a temporary name, which no other run could tell from a live run's.
+void removeKeptCopiesLeftovers() {}
 
 std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, const std::string& identity, int from,
                                        std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn)

@@ -61,8 +61,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     FileIdentity identity() const;
     // Which file this is, in a form that outlasts the numbering of devices (a disk plugged in again,
-    // a restart) and the reuse of a removed file's number, and holds only letters, digits and "-":
-    // the name of a kept copy of its original carries it.
+    // a restart), tells a removed file's number taken by another where the file system allows, and
+    // holds only letters, digits and "-": the name of a kept copy of its original carries it, with
+    // the file's path (see KeptCopyIndex).
     std::string lastingIdentity() const;
     // The size when the file was opened.
     std::uint64_t size() const;
@@ -130,8 +131,12 @@ void handleTerminationSignals();
 
 // Where the copies of originals rewritten in place are kept while they are rewritten, and left
 // when a rewrite fails: $XDG_STATE_HOME/tarnivo, or ~/.local/state/tarnivo (on Windows,
-// %LOCALAPPDATA%\Tarnivo). Empty when the system names no such place.
+// %LOCALAPPDATA%\Tarnivo). Empty when the system names no such place, or none but a relative one.
 std::filesystem::path keptCopiesFolder();
+// Removes from keptCopiesFolder() what runs that ended without tidying up after themselves left
+// there under temporary names, never what a live run still writes. Throws "Cannot remove file" for
+// one that cannot be removed.
+void removeKeptCopiesLeftovers();
 
 // For tests: called at the steps of putting content in place, so that a test can act as another
 // program would at that moment.

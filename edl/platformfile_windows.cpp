@@ -7,6 +7,7 @@
 #include "keptcopyindex.h"
 #include "pathtext.h"
 #include "windowsfile.h"
+#include "windowskeptcopy.h"
 
 #include <aclapi.h>
 #include <winternl.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <utility>
 
@@ -22,13 +22,15 @@ namespace tarnivo {
 
 namespace {
 
-// A volume's serial number and a file's index on it last as long as the file does.
-std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
+// A volume's serial number and a file's index on it, which a file made after it was removed may
+// take (FAT numbers files by their place in the folder, Wine by inode numbers), and the path of
+// the file at `finalPath`.
+std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information, const std::filesystem::path& finalPath)
 {
     char text[48];
     std::snprintf(text, sizeof text, "v%lx-f%llx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
                   (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
-    return text;
+    return text + placeIdentity(comparableName(finalPath));
 }
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
@@ -115,23 +117,6 @@ Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INF
     return handle;
 }
 
-std::string cannotKeepCopy(DWORD error)
-{
-    if (keptCopiesFolder().empty())
-        return "Cannot keep a copy of the original: LOCALAPPDATA names no folder";
-    return "Cannot keep a copy of the original in " + shownName(keptCopiesFolder()) + ": " + reasonOf(error);
-}
-
-bool makeKeptCopiesFolder()
-{
-    const std::filesystem::path folder = keptCopiesFolder();
-    if (folder.empty()) {
-        ::SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    return makeFolders(folder);
-}
-
 // The running program's name, as a console tool's messages begin.
 std::string programName()
 {
@@ -142,73 +127,6 @@ std::string programName()
     module.resize(length);
     return pathText(std::filesystem::path(module).stem());
 }
-
-// A new file in keptCopiesFolder() under the name a kept copy of `original` takes, deleted with its
-// handle until keepWhenClosed is called.
-Handle createKeptCopy(const std::filesystem::path& original, const std::string& identity, std::filesystem::path& name)
-{
-    const std::time_t now = std::time(nullptr);
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        name = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
-        Handle file(::CreateFileW(extendedPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) {
-            deleteWhenClosed(file.get());
-            return file;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS)
-            return file;
-    }
-    return Handle();
-}
-
-// A durable copy of a file's original content in keptCopiesFolder(), kept while the file is
-// rewritten in place, and left there when the rewrite fails or the process ends part-way. Until it
-// is whole and on disk it is deleted with its handle, so that a copy that can be found is whole.
-class KeptCopy {
-public:
-    // Copies the first `size` bytes of `from`, the file `original` names, telling `carryOn` as
-    // copyBytes does. Throws "Cannot write file" for `path`, naming the folder, when it cannot.
-    static KeptCopy make(const std::filesystem::path& path, const std::filesystem::path& original, const std::string& identity,
-                         HANDLE from, std::uint64_t size, const std::function<bool(std::uint64_t copied)>& carryOn)
-    {
-        KeptCopy copy;
-        copy.size_ = size;
-        if (makeKeptCopiesFolder())
-            copy.file_ = createKeptCopy(original, identity, copy.name_);
-        if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, carryOn) || !::FlushFileBuffers(copy.file_.get()) ||
-            !keepWhenClosed(copy.file_.get())) {
-            const DWORD error = ::GetLastError();
-            copy.remove();
-            throw cannotWrite(path, cannotKeepCopy(error));
-        }
-        return copy;
-    }
-
-    // Puts the original content back over `target`. False when that fails.
-    bool restore(HANDLE target) const
-    {
-        return copyBytes(file_.get(), target, size_) && setSize(target, size_) && ::FlushFileBuffers(target);
-    }
-
-    void remove() noexcept
-    {
-        if (file_ && !deleteWhenClosed(file_.get())) {
-            file_.reset();
-            ::DeleteFileW(extendedPath(name_).c_str());
-        }
-        file_.reset();
-    }
-
-    std::string shownName() const { return tarnivo::shownName(name_); }
-
-private:
-    KeptCopy() = default;
-
-    Handle file_;
-    std::filesystem::path name_;
-    std::uint64_t size_ = 0;
-};
 
 // The name the system gives an open file, whatever links led to it, in the form `flags` ask for;
 // nothing where it cannot tell.
@@ -524,7 +442,7 @@ FileIdentity InputFile::identity() const
 
 std::string InputFile::lastingIdentity() const
 {
-    return lastingIdentityOf(native_->information);
+    return lastingIdentityOf(native_->information, native_->finalPath);
 }
 
 std::uint64_t InputFile::size() const
@@ -557,9 +475,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     }
     if (n.inPlace) {
         n.discard();
-        std::filesystem::path name;
-        if (!makeKeptCopiesFolder() || !(n.content = createTemporary(keptCopiesFolder(), L"new-", name)))
-            throw cannotCreate(path_, cannotKeepCopy(::GetLastError()));
+        n.content = createInKeptCopies(path_);
     }
 }
 
@@ -660,7 +576,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
 
     DeferredEnd rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
-    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original), file.get(), sizeOf(original), carryOn);
+    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original), carryOn);
     rewriting.leaveBehind(programName() + ": " + shownName(path) +
                           " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
     const auto overwriting = [&](std::uint64_t copied) {
@@ -713,16 +629,6 @@ std::size_t pendingLimit()
 void handleTerminationSignals()
 {
     handleConsoleEvents();
-}
-
-std::filesystem::path keptCopiesFolder()
-{
-    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (length == 0)
-        return {};
-    std::wstring folder(length, L'\0');
-    folder.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length));
-    return std::filesystem::path(folder) / L"Tarnivo";
 }
 
 } // namespace tarnivo

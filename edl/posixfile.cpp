@@ -1,12 +1,17 @@
 #include "posixfile.h"
 
+#include "keptcopyindex.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <optional>
 #include <sys/random.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
@@ -40,17 +45,66 @@ bool isUnchanged(const struct stat& now, const struct stat& read)
            now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
 }
 
+namespace {
+
+// A digest of the file's handle where the file system keeps it for as long as the file lasts, across
+// mounts, and never gives it to another file: the inode number and generation on ext2 to ext4,
+// XFS, Btrfs, tmpfs and F2FS, the server's handle on NFS. FUSE hands out handles that a file
+// system need not keep (the order in which names were looked up, on most).
+std::optional<std::uint64_t> lastingHandle(int file)
+{
+    struct statfs system;
+    if (::fstatfs(file, &system) != 0)
+        return std::nullopt;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 as well
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+        break;
+    default:
+        return std::nullopt;
+    }
+    alignas(file_handle) char buffer[sizeof(file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<file_handle*>(buffer);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::name_to_handle_at(file, "", handle, &mount, AT_EMPTY_PATH) != 0)
+        return std::nullopt;
+    ContentDigest digest;
+    digest.add(std::string_view(reinterpret_cast<const char*>(&handle->handle_type), sizeof handle->handle_type));
+    digest.add(std::string_view(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes));
+    return digest.value();
+}
+
+// The path of an open file, links resolved, as /proc tells it; empty without /proc.
+std::string realPathOf(int file)
+{
+    std::string path(PATH_MAX, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(file);
+    const ssize_t size = ::readlink(link.c_str(), path.data(), path.size());
+    path.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return path;
+}
+
+} // namespace
+
 std::string lastingIdentity(int file, const struct stat& status)
 {
+    const auto wide = [](auto value) { return static_cast<unsigned long long>(value); };
     struct statx made {};
-    char text[64];
+    char text[80];
     if (::statx(file, "", AT_EMPTY_PATH, STATX_BTIME, &made) == 0 && (made.stx_mask & STATX_BTIME))
-        std::snprintf(text, sizeof text, "i%llx-b%llx-%x", static_cast<unsigned long long>(status.st_ino),
-                      static_cast<unsigned long long>(made.stx_btime.tv_sec), made.stx_btime.tv_nsec);
+        std::snprintf(text, sizeof text, "i%llx-b%llx-%x", wide(status.st_ino), wide(made.stx_btime.tv_sec),
+                      made.stx_btime.tv_nsec);
+    else if (const std::optional<std::uint64_t> handle = lastingHandle(file))
+        std::snprintf(text, sizeof text, "d%llx-i%llx-h%llx", wide(status.st_dev), wide(status.st_ino), wide(*handle));
     else
-        std::snprintf(text, sizeof text, "d%llx-i%llx", static_cast<unsigned long long>(status.st_dev),
-                      static_cast<unsigned long long>(status.st_ino));
-    return text;
+        std::snprintf(text, sizeof text, "d%llx-i%llx", wide(status.st_dev), wide(status.st_ino));
+    const std::string path = realPathOf(file);
+    return path.empty() ? text : text + placeIdentity(path);
 }
 
 std::string reasonOf(int error)

@@ -35,9 +35,11 @@ private:
 // rename or removal would change differs.
 bool isUnchanged(const struct stat& now, const struct stat& read);
 
-// Which file an open file is, in a form that lasts: its inode number and the time it was made where
-// the file system keeps that (numbers of removed files are reused, and devices renumbered), its
-// device and inode numbers elsewhere. Letters, digits and "-" only.
+// Which file an open file is, in a form that lasts (numbers of removed files are reused, and devices
+// renumbered): its inode number and the time it was made where the file system keeps that;
+// elsewhere its device and inode numbers and, where the file system keeps one for the file's life,
+// a digest of its handle; then a digest of its real path (placeIdentity). Letters, digits and "-"
+// only.
 std::string lastingIdentity(int file, const struct stat& status);
 
 // The system's reason for an error number, in the user's words.

@@ -216,7 +216,8 @@ RenameFailures& renameFailures()
     return failures;
 }
 
-bool rename(HANDLE file, const std::filesystem::path& target)
+// What a rename of a file to `target` tells the system, replacing nothing as it stands.
+std::vector<char> renameInformation(const std::filesystem::path& target)
 {
     // The name is taken whole, ending with a null character, as the system reads it.
     const std::wstring name = extendedPath(target);
@@ -225,6 +226,13 @@ bool rename(HANDLE file, const std::filesystem::path& target)
     information->RootDirectory = nullptr;
     information->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::memcpy(information->FileName, name.c_str(), information->FileNameLength);
+    return buffer;
+}
+
+bool rename(HANDLE file, const std::filesystem::path& target)
+{
+    std::vector<char> buffer = renameInformation(target);
+    auto* information = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     // POSIX semantics replace a file that another program has open while letting others delete it
     // (a virus scanner, the indexer); Windows before 10, some file systems and Wine know only the
     // plain rename, which refuses to.
@@ -266,6 +274,21 @@ bool renameOver(HANDLE file, const std::filesystem::path& target)
     if (failure && renamed)
         ::SetLastError(failure->error);
     return renamed && !failure;
+}
+
+bool renameNew(HANDLE file, const std::filesystem::path& target)
+{
+    std::vector<char> buffer = renameInformation(target);
+    return ::SetFileInformationByHandle(file, FileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size()));
+}
+
+bool flushFolder(const std::filesystem::path& folder)
+{
+    // A folder flushes only through a handle that may write it.
+    const Handle handle(::CreateFileW(extendedPath(folder).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle && ::FlushFileBuffers(handle.get());
 }
 
 std::optional<std::filesystem::path> currentNameOf(HANDLE file)

@@ -86,6 +86,13 @@ bool deleteWhenClosed(HANDLE file);
 // last error set, when it cannot; nothing has changed then, unless the system's answer was lost on
 // its way back (a network file system), which currentNameOf tells.
 bool renameOver(HANDLE file, const std::filesystem::path& target);
+// Gives `file`, opened with DELETE access, the name `target` in its folder, never in place of
+// another file. False, with the last error set (ERROR_ALREADY_EXISTS where one has that name), when
+// it cannot.
+bool renameNew(HANDLE file, const std::filesystem::path& target);
+// Makes the names in a folder last, as FlushFileBuffers makes a file's content last. False, with
+// the last error set, when it cannot.
+bool flushFolder(const std::filesystem::path& folder);
 // The name in its folder that an open file has now.
 std::optional<std::filesystem::path> currentNameOf(HANDLE file);
 

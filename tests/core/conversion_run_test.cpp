@@ -5,6 +5,7 @@
 #include "pathtext.h"
 #include "platformfile.h"
 #include "samplerows.h"
+#include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace tarnivo::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::operator<<;
 
 const std::string Other = "some notes\r\nnot an edit list\r\n";
 
@@ -181,6 +183,47 @@ TEST(ConversionRun, AFileWithACopyLeftByAnUnfinishedRewriteIsLeftAlone)
     EXPECT_EQ(readBytes(first), Version5);
     EXPECT_EQ(readBytes(left), Version4);
 }
+
+// A copy that another run keeps or removes while this one is under way, here between its first
+// file and its second: the second is told of only when its copy is there as it is reached.
+struct CopyMeanwhile {
+    const char* name;
+    bool thereAtStart;
+    bool thereWhenReached;
+};
+
+class CopyChangingDuringARun : public testing::TestWithParam<CopyMeanwhile> {};
+
+TEST_P(CopyChangingDuringARun, IsLookedUpWhenItsFileIsReached)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto first = folder.file("1.txt", Other), second = folder.file("2.txt", Version4);
+    fs::create_directories(kept.folder());
+    const fs::path copy = kept.folder() / pathFromText(keptCopyName(second, InputFile(second).lastingIdentity(), 0, 1));
+    const auto keepCopy = [&](bool there) {
+        if (there)
+            writeBytes(copy, Version4);
+        else
+            fs::remove(copy);
+    };
+    keepCopy(GetParam().thereAtStart);
+    ScriptedQuestions questions;
+    questions.onFinished = [&](std::size_t index) {
+        if (index == 0)
+            keepCopy(GetParam().thereWhenReached);
+    };
+
+    const std::string error = "An earlier rewrite of file " + pathText(second) + " did not finish";
+    const bool told = GetParam().thereWhenReached;
+    EXPECT_EQ(errorOf({first, second}, questions), told ? error : "no error");
+    EXPECT_EQ(questions.lastOutcome(), told ? "1 " + error + ": Its original content is kept in " + pathText(copy) : "1 Converted");
+    EXPECT_EQ(readBytes(second), told ? Version4 : Version5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CopyChangingDuringARun,
+                         testing::Values(CopyMeanwhile{"Appearing", false, true}, CopyMeanwhile{"Going", true, false}),
+                         ByName());
 
 TEST(ConversionRun, ASecondRunAsksAboutEveryFileAndChangesNothing)
 {

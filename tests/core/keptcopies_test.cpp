@@ -63,57 +63,130 @@ TEST(KeptCopies, AnUnfinishedRewriteIsToldOfByTheNextRun)
     EXPECT_EQ(kept.copies(), copies);
 }
 
-// A USB stick plugged in again, or a disk after a restart, may come back as another device (sdc for
-// sdb; here another loop device for the same image): the file is the same, and the next run must
-// still tell of the copy its unfinished rewrite left.
-TEST(KeptCopies, AnUnfinishedRewriteIsToldOfWhenTheDiskComesBackAsAnotherDevice)
+// A disk that comes back as another device: a USB stick plugged in again, or a disk after a
+// restart (here a loop device attached anew for the same image), or a FUSE file system mounted
+// anew. Shell commands, with $WORK a folder of the test's and $AT where the disk is mounted.
+struct Disk {
+    const char* name;
+    const char* make;
+    const char* mount; // as a device not yet in use
+    const char* takeAway;
+    const char* cleanUp;
+    const char* toldByOtherName; // how a run that reaches the file by its other name ends
+};
+
+// A loop device's image, attached anew for each mount while the devices before stay attached.
+#define LOOP_DISK(makeFileSystem)                                                                             \
+    "truncate -s 16M \"$WORK/disk.img\" && " makeFileSystem " \"$WORK/disk.img\"",                            \
+        "mount \"$(losetup -f --show \"$WORK/disk.img\")\" \"$AT\"", "umount \"$AT\"",                        \
+        "umount \"$AT\"; losetup -n -O NAME -j \"$WORK/disk.img\" | xargs -r -n 1 losetup -d"
+
+const Disk Disks[] = {
+    // Its inode numbers and the time each file was made.
+    {"Ext4", LOOP_DISK("mkfs.ext4 -q"), "did not finish"},
+    // Inodes too small to keep the time a file was made; file handles.
+    {"Ext2", LOOP_DISK("mkfs.ext2 -q -I 128"), "did not finish"},
+    // Neither: only the path and the inode number tell. A placeholder takes the device number that
+    // the file system leaves when it is taken away.
+    {"Fuse", "mkdir \"$WORK/store\"", "bindfs \"$WORK/store\" \"$AT\"",
+     "umount \"$AT\" && mkdir \"$WORK/placeholder\" && mount -t tmpfs -o size=64k none \"$WORK/placeholder\"",
+     "umount \"$AT\"", "may not have finished"},
+};
+
+// Runs a disk's shell command; false when it fails.
+bool onDisk(const char* command, const fs::path& work, const fs::path& at)
 {
-    TempFolder folder;
+    ::setenv("WORK", work.c_str(), 1);
+    ::setenv("AT", at.c_str(), 1);
+    return std::system(command) == 0;
+}
+
+// A file rewritten in place (it has a second name) on a disk, killed part-way.
+fs::path killedRewriteOn(const fs::path& disk, const std::string& original)
+{
+    const fs::path file = disk / "big.txt";
+    writeBytes(file, original);
+    fs::create_hard_link(file, disk / "big-too.txt");
+    inChild([&] {
+        AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+    return file;
+}
+
+class DiskComingBack : public testing::TestWithParam<Disk> {};
+
+TEST_P(DiskComingBack, AsAnotherDeviceStillHasItsUnfinishedRewriteToldOf)
+{
+    const Disk& disk = GetParam();
+    TempFolder work;
     KeptCopiesHome kept;
-    const fs::path image = folder.path() / "stick.img", disk = folder.path() / "stick";
-    fs::create_directory(disk);
-    const std::string original = largeEdl4();
+    const fs::path at = work.path() / "disk";
+    fs::create_directory(at);
     const ChildResult result = inChild([&] {
         useOwnMounts();
-        const auto attach = [&] {
-            std::string device;
-            if (FILE* out = ::popen(("losetup -f --show '" + image.string() + "'").c_str(), "r")) {
-                char line[64] = {};
-                if (std::fgets(line, sizeof line, out))
-                    device = std::string(line, std::strcspn(line, "\n"));
-                ::pclose(out);
-            }
-            return device;
-        };
-        if (std::system(("truncate -s 16M '" + image.string() + "' && mkfs.ext4 -q '" + image.string() + "'").c_str()) != 0)
-            return std::string("cannot make a disk image");
-        const std::string first = attach();
-        if (first.empty() || std::system(("mount " + first + " '" + disk.string() + "'").c_str()) != 0)
-            return std::string("cannot mount the image");
-        const fs::path file = disk / "big.txt";
-        writeBytes(file, original);
-        fs::create_hard_link(file, disk / "big-too.txt");
-        const ChildResult killed = inChild([&] {
-            AtPlacement kill(PlacementStep::InPlacePartWritten, file, [] { ::raise(SIGKILL); });
-            ScriptedQuestions questions;
-            return errorOf({file}, questions);
-        });
-        std::system(("umount '" + disk.string() + "'").c_str());
-        const std::string second = attach(); // the first is still attached, so this is another device
-        std::string report = "second device: " + second;
-        if (!second.empty() && std::system(("mount " + second + " '" + disk.string() + "'").c_str()) == 0) {
-            ScriptedQuestions next;
+        if (!onDisk(disk.make, work.path(), at) || !onDisk(disk.mount, work.path(), at))
+            return std::string("cannot make the disk");
+        const fs::path file = killedRewriteOn(at, largeEdl4());
+        const auto device = fs::status(file).type() == fs::file_type::regular ? identityOf(file) : std::nullopt;
+        std::string report = "cannot mount the disk again";
+        if (onDisk(disk.takeAway, work.path(), at) && onDisk(disk.mount, work.path(), at))
+            report = "the disk came back as the same device";
+        if (report != "cannot mount the disk again" && identityOf(file) != device) {
+            ScriptedQuestions next, byOtherName;
             report = errorOf({file}, next);
-            if (report == "no error")
-                report += ", the file: " + next.lastOutcome();
-            std::system(("umount '" + disk.string() + "'").c_str());
+            report += " | " + errorOf({at / "big-too.txt"}, byOtherName);
         }
-        std::system(("losetup -d " + first + (second.empty() ? "" : " " + second)).c_str());
+        onDisk(disk.cleanUp, work.path(), at);
         return report;
     });
     ASSERT_EQ(kept.copies().size(), 1u) << result.report;
-    EXPECT_EQ(result.report, "An earlier rewrite of file " + (disk / "big.txt").string() + " did not finish");
+    EXPECT_EQ(result.report, "An earlier rewrite of file " + (at / "big.txt").string() + " did not finish | " +
+                                 "An earlier rewrite of file " + (at / "big-too.txt").string() + " " + disk.toldByOtherName);
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, DiskComingBack, testing::ValuesIn(Disks), ByName());
+
+// A file whose rewrite was killed is removed, and another takes its inode number (ext2, whose small
+// inodes keep no time of making): the new file is not the one whose original was kept, and is
+// converted, under its own name or the removed one's.
+class ReusedInodeNumber : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReusedInodeNumber, IsNotTakenForTheRemovedFile)
+{
+    TempFolder work;
+    KeptCopiesHome kept;
+    const fs::path at = work.path() / "disk";
+    fs::create_directory(at);
+    const Disk& ext2 = Disks[1];
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        if (!onDisk(ext2.make, work.path(), at) || !onDisk(ext2.mount, work.path(), at))
+            return std::string("cannot make the disk");
+        const fs::path removed = killedRewriteOn(at, largeEdl4());
+        const auto number = fs::status(removed).type() == fs::file_type::regular ? identityOf(removed) : std::nullopt;
+        fs::remove(removed);
+        fs::remove(at / "big-too.txt");
+        const fs::path file = at / GetParam();
+        writeBytes(file, Version4);
+        std::string report = "the removed file's number was not taken";
+        if (identityOf(file) == number) {
+            ScriptedQuestions next;
+            report = errorOf({file}, next);
+            report += " | " + next.lastOutcome() + " | " + (readBytes(file) == Version5 ? "converted" : "left");
+        }
+        onDisk(ext2.cleanUp, work.path(), at);
+        return report;
+    });
+    EXPECT_EQ(kept.copies().size(), 1u);
+    EXPECT_EQ(result.report, "no error | 0 Converted | converted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReusedInodeNumber, testing::Values("new.txt", "big.txt"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param == std::string("big.txt") ? "TheRemovedFilesName" : "ItsOwnName");
+                         });
 
 // A write over the original fails part-way (here at a file size limit set once the rewrite has
 // begun): the original is put back when it can be, and its copy is kept and named when not.
@@ -160,15 +233,15 @@ INSTANTIATE_TEST_SUITE_P(Limits, InPlaceFailure,
                                          FailedRewrite{"WithinTheFirstPart", 1000, false}),
                          ByName());
 
-// The kept copies' folders under a home, as "name mode" for each, or "name missing".
-std::string describeStateFolders(const fs::path& home)
+// The folders from `base` down along `below`, as "name mode" for each, or "name missing".
+std::string describeFolders(const fs::path& base, const fs::path& below = ".local/state/tarnivo")
 {
     std::string description;
-    fs::path folder = home;
-    for (const char* part : {".local", "state", "tarnivo"}) {
+    fs::path folder = base;
+    for (const fs::path& part : below) {
         folder /= part;
         struct stat status {};
-        description += std::string(description.empty() ? "" : ", ") + part;
+        description += (description.empty() ? "" : ", ") + part.string();
         if (::lstat(folder.c_str(), &status) != 0)
             return description + " missing";
         if (S_ISLNK(status.st_mode))
@@ -210,8 +283,8 @@ TEST_P(KeptCopiesFolder, IsTheRunningUsersOwnAndPrivate)
         place.prepare(home.path());
         ScriptedQuestions questions;
         errorOf({file}, questions);
-        return questions.lastOutcome() + " | " + describeStateFolders(home.path()) + " | " +
-               describeStateFolders(SuperusersHome);
+        return questions.lastOutcome() + " | " + describeFolders(home.path()) + " | " +
+               describeFolders(SuperusersHome);
     });
 
     std::string problem = place.problem;
@@ -262,6 +335,62 @@ INSTANTIATE_TEST_SUITE_P(
         StatePlace{"NotAnotherUsers", [](const fs::path& home) { makeStateFolders(home, fs::perms(0700), Editor); },
                    "~/.local/state/tarnivo belongs to another user", ".local 755, state 755, tarnivo 700",
                    ".local missing"}),
+    ByName());
+
+// XDG_STATE_HOME as the first rewrite in place meets it, the current folder the home: the folders
+// it names (~ for the home) as the run leaves them, and those of ~/.local/state/tarnivo.
+struct StateHome {
+    const char* name;
+    const char* value;
+    void (*prepare)(const fs::path& home);
+    const char* named;
+    const char* inLocalState;
+};
+
+class XdgStateHome : public testing::TestWithParam<StateHome> {};
+
+TEST_P(XdgStateHome, IsMadeWhenMissingBelowAFolderOfTheUsersOwn)
+{
+    const StateHome& state = GetParam();
+    TempFolder folder, home;
+    const auto file = linkedFile(folder, "big.txt", largeEdl4());
+    std::string value = state.value, below = state.value;
+    if (value.starts_with('~')) {
+        value.replace(0, 1, home.path().string());
+        below.erase(0, 2);
+    }
+    if (below.ends_with('/'))
+        below.pop_back();
+    const ChildResult result = inChild([&] {
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_STATE_HOME", value.c_str(), 1);
+        fs::current_path(home.path());
+        state.prepare(home.path());
+        ::umask(0377);
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome() + " | " + describeFolders(home.path(), fs::path(below) / "tarnivo") + " | " +
+               describeFolders(home.path());
+    });
+    EXPECT_EQ(result.report, std::string("0 Converted | ") + state.named + " | " + state.inLocalState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, XdgStateHome,
+    testing::Values(StateHome{"AFolderOfTheUsers", "~/state", [](const fs::path& home) { fs::create_directory(home / "state"); },
+                              "state 755, tarnivo 700", ".local missing"},
+                    StateHome{"MissingAndMadePrivateWhateverTheUmask", "~/new/state", [](const fs::path&) {},
+                              "new 700, state 700, tarnivo 700", ".local missing"},
+                    StateHome{"NamedWithATrailingSlash", "~/new/state/", [](const fs::path&) {},
+                              "new 700, state 700, tarnivo 700", ".local missing"},
+                    StateHome{"MissingBelowAnotherUsersFolder", "~/theirs/state",
+                              [](const fs::path& home) {
+                                  fs::create_directory(home / "theirs");
+                                  ASSERT_EQ(::chown((home / "theirs").c_str(), Editor, Editor), 0);
+                              },
+                              "theirs 755, state missing", ".local 700, state 700, tarnivo 700"},
+                    StateHome{"RelativeAndIgnored", "relative/state", [](const fs::path&) {}, "relative missing",
+                              ".local 700, state 700, tarnivo 700"}),
     ByName());
 
 // Where no unnamed file can be named (no /proc: chroots, small containers), files are converted

@@ -1,6 +1,7 @@
 // The names kept copies take, and how a later run finds the copy of a file by them.
 #include "keptcopyindex.h"
 #include "pathtext.h"
+#include "tables.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace tarnivo::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::operator<<;
 
 constexpr std::size_t StampSize = 17; // 2026-12-16_114110
 constexpr std::time_t Made = 1'797'422'400;
@@ -35,19 +37,87 @@ TEST(KeptCopyNames, KeepTheFilesNameWithoutSplittingACharacter)
     }
 }
 
-TEST(KeptCopyIndex, FindsTheCopyOfAFileByItsIdentity)
+// The longest name: a long file name, and every part an identity can have at its longest.
+TEST(KeptCopyNames, StayWithinWhatFileSystemsAllow)
+{
+    const std::string longest = "dffffffffffffffff-iffffffffffffffff-hffffffffffffffff-pffffffffffffffff";
+    EXPECT_LE(keptCopyName(std::string(255, 'a'), longest, Made, 100).size(), 255u);
+}
+
+// Which file a copy is told of for: its identity as a copy's name carries it (as release 1.0.0.0
+// wrote it, or with its path), the identity of the file met, and what the file is told.
+struct Met {
+    const char* name;
+    const char* copy;
+    const char* file;
+    const char* told; // "certain", "possible" or "none"
+};
+
+class KeptCopyIndexMeeting : public testing::TestWithParam<Met> {};
+
+TEST_P(KeptCopyIndexMeeting, TellsACopyByMoreThanANumberThatCanBeReused)
 {
     KeptCopiesHome kept;
     fs::create_directories(keptCopiesFolder());
-    const std::string ofA = keptCopyName("a.txt", "d1-i2", Made, 1), ofB = keptCopyName("b.txt", "d11-i2", Made, 3);
-    for (const std::string& name : {ofA, ofB, std::string("notes.d1-i3.txt"), std::string(".tarnivo-x.d1-i4")})
-        writeBytes(keptCopiesFolder() / pathFromText(name), "original");
+    const fs::path copy = keptCopiesFolder() / keptCopyName("edit.txt", GetParam().copy, Made, 2);
+    writeBytes(copy, "original");
 
-    const KeptCopyIndex index;
-    EXPECT_EQ(index.copyOf("d1-i2"), keptCopiesFolder() / pathFromText(ofA));
-    EXPECT_EQ(index.copyOf("d11-i2"), keptCopiesFolder() / pathFromText(ofB));
-    for (const char* none : {"d1-i3", "d1-i4", "d1-i22", "i2"})
-        EXPECT_EQ(index.copyOf(none), std::nullopt) << none;
+    KeptCopyIndex index;
+    const std::optional<FoundCopy> found = index.copyOf(GetParam().file);
+    EXPECT_EQ(found ? (found->certain ? "certain" : "possible") : "none", std::string(GetParam().told));
+    if (found) {
+        EXPECT_EQ(found->path, copy);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identities, KeptCopyIndexMeeting,
+    testing::Values(
+        // Inode number and birth: the same file wherever it is reached, another once the number is reused.
+        Met{"BornThenAndReachedElsewhere", "i2-b5e-d3", "i2-b5e-d3-p7", "certain"},
+        Met{"BornAnotherTime", "i2-b5e-d3-p1", "i2-b5e-d4-p1", "none"},
+        // A file handle lasts across device numbers, and tells a reused inode number.
+        Met{"OfTheSameHandleOnAnotherDevice", "d1-i2-ha9-p1", "d5-i2-ha9-p7", "certain"},
+        Met{"OfAnotherHandleAtTheSamePath", "d1-i2-ha9-p1", "d1-i2-ha8-p1", "none"},
+        // Without either, the number and the path tell, whatever the device is numbered now.
+        Met{"AtTheSamePathOnAnotherDevice", "d1-i2-p1", "d5-i2-p1", "certain"},
+        Met{"AtAnotherPath", "d1-i2-p1", "d1-i2-p7", "possible"},
+        Met{"OfAnotherNumber", "d1-i2-p1", "d1-i3-p1", "none"},
+        Met{"OfANumberBeginningAlike", "d1-i2-p1", "d1-i22-p1", "none"},
+        Met{"OnAVolumeAtTheSamePath", "v1-f2-p1", "v1-f2-p1", "certain"},
+        Met{"OnAVolumeAtAnotherPath", "v1-f2-p1", "v1-f2-p7", "possible"},
+        Met{"OnAnotherVolume", "v1-f2-p1", "v9-f2-p1", "none"},
+        // Release 1.0.0.0 kept no path: its device and number tell, as they told then.
+        Met{"MadeByTheFirstReleaseOnTheDevice", "d1-i2", "d1-i2-ha9-p1", "certain"},
+        Met{"MadeByTheFirstReleaseOnAnotherDevice", "d1-i2", "d5-i2-ha9-p1", "none"},
+        Met{"MadeByTheFirstReleaseOnTheVolume", "v1-f2", "v1-f2-p1", "certain"}),
+    ByName());
+
+TEST(KeptCopyIndex, TellsACertainCopyBeforeOneThatMayBe)
+{
+    KeptCopiesHome kept;
+    fs::create_directories(keptCopiesFolder());
+    const fs::path elsewhere = keptCopiesFolder() / keptCopyName("a.txt", "v1-f2-p7", Made, 1),
+                   here = keptCopiesFolder() / keptCopyName("b.txt", "v1-f2-p1", Made, 1);
+    for (const fs::path& copy : {elsewhere, here})
+        writeBytes(copy, "original");
+
+    KeptCopyIndex index;
+    const std::optional<FoundCopy> found = index.copyOf("v1-f2-p1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, here);
+    EXPECT_TRUE(found->certain);
+}
+
+TEST(KeptCopyIndex, TakesNoOtherFileForACopy)
+{
+    KeptCopiesHome kept;
+    fs::create_directories(keptCopiesFolder());
+    for (const char* name : {"notes.d1-i2.txt", ".tarnivo-x.d1-i2", "2026-12-16_114110.d1-i2"})
+        writeBytes(keptCopiesFolder() / name, "original");
+
+    KeptCopyIndex index;
+    EXPECT_FALSE(index.copyOf("d1-i2"));
 }
 
 } // namespace

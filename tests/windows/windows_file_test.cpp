@@ -3,6 +3,8 @@
 // content in place.
 #include "conversionrun.h"
 #include "fileerror.h"
+#include "keptcopyindex.h"
+#include "pathtext.h"
 #include "platformfile.h"
 #include "tables.h"
 #include "testfiles.h"
@@ -129,6 +131,170 @@ TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
     EXPECT_EQ(readBytes(otherName), edl5(Rows));
     EXPECT_TRUE(kept.copies().empty());
 }
+
+// A copy kept for edit.txt, whose rewrite did not finish, and the file a later run meets: one with
+// edit.txt's volume and file index is edit.txt itself only where it lies at edit.txt's path.
+// Elsewhere it may be edit.txt reached by another name, or a file made after edit.txt was removed
+// that took its index (FAT numbers files by their place in the folder, Wine by inode numbers).
+struct MetLater {
+    const char* name;
+    const char* met;
+    bool removed;      // edit.txt is removed before `met` is made, and `met` takes its index
+    bool firstRelease; // the copy is named as release 1.0.0.0 named copies, without a path
+    const char* told;
+};
+
+class KeptCopyMetLater : public testing::TestWithParam<MetLater> {};
+
+TEST_P(KeptCopyMetLater, IsTheFilesOnlyWhereItsPathTells)
+{
+    const MetLater& later = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    std::string identity = InputFile(edit).lastingIdentity();
+    if (later.firstRelease)
+        identity.erase(identity.find("-p"));
+    fs::create_directories(kept.folder());
+    const fs::path copy = kept.folder() / pathFromText(keptCopyName(edit, identity, 0, 1));
+    writeBytes(copy, edl4(Rows));
+    const auto index = identityOf(edit);
+    const fs::path met = folder.path() / later.met;
+    if (later.removed) {
+        fs::remove(edit);
+        writeBytes(met, edl4(Rows));
+        if (identityOf(met) != index)
+            GTEST_SKIP() << "no new file here takes a removed one's index";
+    } else if (met != edit) {
+        fs::create_hard_link(edit, met);
+    }
+
+    ScriptedQuestions questions;
+    const std::string error = test::errorOf({met}, questions);
+    EXPECT_EQ(error, "An earlier rewrite of file " + met.string() + " " + later.told);
+    EXPECT_EQ(questions.lastOutcome(), "0 " + error + ": Its original content " +
+                                           (later.told == std::string("did not finish") ? "is" : "may be") +
+                                           " kept in " + copy.string());
+    EXPECT_EQ(readBytes(met), edl4(Rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptCopyMetLater,
+    testing::Values(MetLater{"ItselfAtItsPath", "edit.txt", false, false, "did not finish"},
+                    MetLater{"ItselfByAnotherName", "edit-too.txt", false, false, "may not have finished"},
+                    MetLater{"AFileThatTookItsIndex", "notes.txt", true, false, "may not have finished"},
+                    MetLater{"AFileThatTookItsIndexAndPath", "edit.txt", true, false, "did not finish"},
+                    MetLater{"AFileThatTookItsIndexWhenTheFirstReleaseKeptTheCopy", "notes.txt", true, true,
+                             "did not finish"}),
+    ByName());
+
+// A file in the kept copies' folder as a run meets it: what a run that ended without tidying up
+// after itself left there under a temporary name (a power cut: see power-cut.sh) is removed, or
+// told of when it cannot be; anything else is left alone.
+struct KeptFolderFile {
+    const char* name;
+    const char* file;
+    bool readOnly;
+    bool removed;
+};
+
+class KeptCopiesFolderFile : public testing::TestWithParam<KeptFolderFile> {};
+
+TEST_P(KeptCopiesFolderFile, IsRemovedOnlyWhenARunLeftIt)
+{
+    const KeptFolderFile& left = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    fs::create_directories(kept.folder());
+    const fs::path file = kept.folder() / left.file;
+    writeBytes(file, "part of a copy");
+    if (left.readOnly) {
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+
+    const std::string outcome = outcomeOf(edit);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(outcome, left.readOnly ? "0 Cannot remove file " + file.string() + ": " + reasonOf(ERROR_ACCESS_DENIED) +
+                                           "; a run that did not finish left it there"
+                                     : "0 Converted");
+    EXPECT_EQ(kept.copies(), left.removed ? std::vector<std::string>{} : std::vector<std::string>{left.file});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptCopiesFolderFile,
+    testing::Values(KeptFolderFile{"ACopyNotYetWhole", "copy-0123456789abcdef.tmp", false, true},
+                    KeptFolderFile{"NewContent", "new-0123456789abcdef.tmp", false, true},
+                    KeptFolderFile{"OneThatCannotBeRemoved", "copy-0123456789abcdef.tmp", true, false},
+                    KeptFolderFile{"AnotherProgramsFile", "new-notes.tmp", false, false}),
+    ByName());
+
+// A live run's files in the kept copies' folder, which it holds open and which are deleted with
+// their handles, are no other run's to remove.
+TEST(WindowsFiles, ALiveRunsFilesInTheKeptCopiesFolderAreLeftAlone)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    fs::create_directories(kept.folder());
+    fs::path copyName, contentName;
+    const Handle copy = createTemporary(kept.folder(), L"copy-", copyName);
+    const Handle content = createTemporary(kept.folder(), L"new-", contentName);
+    ASSERT_TRUE(copy && content);
+
+    EXPECT_EQ(outcomeOf(edit), "0 Converted");
+    auto names = std::vector{copyName.filename().string(), contentName.filename().string()};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(kept.copies(), names);
+}
+
+// LOCALAPPDATA, or the kept copies' folder in it, as a file rewritten in place meets it, the current
+// folder the test's home: the run stops there, saying why in plain words (~ for the home), and
+// makes nothing.
+struct AppDataPlace {
+    const char* name;
+    const char* value; // "" for none
+    const char* fileThere;
+    const char* problem;
+};
+
+class LocalAppData : public testing::TestWithParam<AppDataPlace> {};
+
+TEST_P(LocalAppData, ThatGivesNoFolderIsSaidToPlainly)
+{
+    const AppDataPlace& place = GetParam();
+    TempFolder folder, home;
+    KeptCopiesHome kept;
+    const auto edit = folder.file("edit.txt", edl4(Rows));
+    fs::create_hard_link(edit, folder.path() / "edit-too.txt");
+    const auto tilde = [&](std::string text) {
+        for (std::size_t at; (at = text.find('~')) != std::string::npos;)
+            text.replace(at, 1, home.path().string());
+        return text;
+    };
+    if (*place.fileThere)
+        writeBytes(home.path() / place.fileThere, "notes");
+    const auto names = home.names();
+    const fs::path current = fs::current_path();
+    fs::current_path(home.path());
+    _putenv_s("LOCALAPPDATA", tilde(place.value).c_str());
+
+    const std::string outcome = outcomeOf(edit);
+    fs::current_path(current);
+
+    EXPECT_EQ(outcome, "0 Cannot create file " + edit.string() + ": Cannot keep a copy of the original" + tilde(place.problem));
+    EXPECT_EQ(readBytes(edit), edl4(Rows));
+    EXPECT_EQ(home.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LocalAppData,
+    testing::Values(AppDataPlace{"Unset", "", "", ": LOCALAPPDATA names no folder"},
+                    AppDataPlace{"Relative", "AppData", "", ": LOCALAPPDATA is not a full path"},
+                    AppDataPlace{"WithAFileForTheKeptCopiesFolder", "~", "Tarnivo", " in ~\\Tarnivo: ~\\Tarnivo is not a folder"},
+                    AppDataPlace{"AFile", "~\\notes", "notes", " in ~\\notes\\Tarnivo: ~\\notes is not a folder"}),
+    ByName());
 
 // The name converted must lead to the new content, whatever another name that differs from it only
 // in letter case answers.
