@@ -54,6 +54,7 @@ bool leasesHoldEveryWriter(int file)
     }
 }
 
+// Whether a process, by its number, holds the file open.
 bool holds(const std::string& process, const struct stat& file)
 {
     const std::string folder = "/proc/" + process + "/fd";
@@ -125,8 +126,9 @@ WriteLease::WriteLease(int file, const std::filesystem::path& path, const std::f
 
 WriteLease::State WriteLease::state()
 {
-    // A program that waits to read the file turns the lease into a read lease once the break time
-    // is over, which holds back writers all the same; a writer that comes makes it F_UNLCK.
+    // While a program waits to read the file, and once the lease has become a read lease for it,
+    // the lease answers F_RDLCK and still holds writers back; one that waits to write makes it
+    // F_UNLCK.
     const int lease = ::fcntl(file_, F_GETLEASE);
     if (lease == F_WRLCK || lease == F_RDLCK) {
         lastWhole_ = Clock::now();

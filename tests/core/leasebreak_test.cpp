@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <optional>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tarnivo::test {
 namespace {
@@ -19,17 +23,34 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-const fs::path BreakTimeSetting = "/proc/sys/fs/lease-break-time";
-
 // The system lets a program in two seconds after it asked to open a leased file, while this lasts.
+// Another run of these tests (another build's) waits for it to end, so that each puts back the time
+// the system had.
 class ShortLeaseBreakTime {
 public:
-    ShortLeaseBreakTime() : previous_(readBytes(BreakTimeSetting)) { writeBytes(BreakTimeSetting, "2\n"); }
-    ~ShortLeaseBreakTime() { writeBytes(BreakTimeSetting, previous_); }
+    ShortLeaseBreakTime() : setting_(::open("/proc/sys/fs/lease-break-time", O_RDWR | O_CLOEXEC))
+    {
+        char previous[16] = {};
+        if (setting_ < 0 || ::flock(setting_, LOCK_EX) != 0 || ::pread(setting_, previous, sizeof previous - 1, 0) <= 0 ||
+            !set("2\n"))
+            throw std::runtime_error("cannot set the lease-break time (this needs root)");
+        previous_ = previous;
+    }
+    ~ShortLeaseBreakTime()
+    {
+        set(previous_);
+        ::close(setting_);
+    }
     ShortLeaseBreakTime(const ShortLeaseBreakTime&) = delete;
     ShortLeaseBreakTime& operator=(const ShortLeaseBreakTime&) = delete;
 
 private:
+    bool set(const std::string& seconds) const
+    {
+        return ::pwrite(setting_, seconds.data(), seconds.size(), 0) == static_cast<ssize_t>(seconds.size());
+    }
+
+    int setting_;
     std::string previous_;
 };
 
