@@ -43,6 +43,7 @@ class PowerCutAfterTheRun : public testing::TestWithParam<int> {};
 
 TEST_P(PowerCutAfterTheRun, LeavesEachConvertedFileUnderItsName)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
     const fs::path copy = folder.path() / "after.img", seen = folder.path() / "after";
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PowerCutAfterTheRun, testing::Values(1, 3),
 // that cannot be flushed is told its failure, the others placed, in order.
 TEST(FailedFlush, IsTheFailureOfEachFileItConcerns)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
     const fs::path healthy = folder.file("healthy.txt", Version4);
@@ -120,6 +122,7 @@ TEST(FailedFlush, IsTheFailureOfEachFileItConcerns)
 // The run tells the file that could not be made durable as failed, and ends there.
 TEST(FailedFlush, EndsTheRunAtThatFile)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
     const std::string report = onExt2(image, disk, [&] {

@@ -119,6 +119,7 @@ class DiskComingBack : public testing::TestWithParam<Disk> {};
 
 TEST_P(DiskComingBack, AsAnotherDeviceStillHasItsUnfinishedRewriteToldOf)
 {
+    TARNIVO_NEEDS_ROOT("to mount and unmount disks");
     const Disk& disk = GetParam();
     TempFolder work;
     KeptCopiesHome kept;
@@ -155,6 +156,7 @@ class ReusedInodeNumber : public testing::TestWithParam<const char*> {};
 
 TEST_P(ReusedInodeNumber, IsNotTakenForTheRemovedFile)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder work;
     KeptCopiesHome kept;
     const fs::path at = work.path() / "disk";
@@ -271,6 +273,7 @@ class KeptCopiesFolder : public testing::TestWithParam<StatePlace> {};
 
 TEST_P(KeptCopiesFolder, IsTheRunningUsersOwnAndPrivate)
 {
+    TARNIVO_NEEDS_ROOT("to give folders to other users and mount over the superuser's home");
     const StatePlace& place = GetParam();
     TempFolder folder, home;
     const std::string original = largeEdl4();
@@ -345,6 +348,7 @@ struct StateHome {
     void (*prepare)(const fs::path& home);
     const char* named;
     const char* inLocalState;
+    bool asAnotherUser = false;
 };
 
 class XdgStateHome : public testing::TestWithParam<StateHome> {};
@@ -352,6 +356,8 @@ class XdgStateHome : public testing::TestWithParam<StateHome> {};
 TEST_P(XdgStateHome, IsMadeWhenMissingBelowAFolderOfTheUsersOwn)
 {
     const StateHome& state = GetParam();
+    if (state.asAnotherUser)
+        TARNIVO_NEEDS_ROOT("to give a folder to another user");
     TempFolder folder, home;
     const auto file = linkedFile(folder, "big.txt", largeEdl4());
     std::string value = state.value, below = state.value;
@@ -388,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   fs::create_directory(home / "theirs");
                                   ASSERT_EQ(::chown((home / "theirs").c_str(), Editor, Editor), 0);
                               },
-                              "theirs 755, state missing", ".local 700, state 700, tarnivo 700"},
+                              "theirs 755, state missing", ".local 700, state 700, tarnivo 700", true},
                     StateHome{"RelativeAndIgnored", "relative/state", [](const fs::path&) {}, "relative missing",
                               ".local 700, state 700, tarnivo 700"}),
     ByName());
@@ -397,6 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
 // all the same, through temporary names that are gone afterwards.
 TEST(KeptCopies, WithoutProcFilesAreConvertedAndNothingIsLeft)
 {
+    TARNIVO_NEEDS_ROOT("to mount over /proc");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto plain = folder.file("plain.txt", Version4);
@@ -420,6 +427,7 @@ class SignalWhileCopying : public testing::TestWithParam<int> {};
 
 TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
 {
+    TARNIVO_NEEDS_ROOT("to mount over /proc");
     TempFolder folder;
     KeptCopiesHome kept;
     const std::string original = largeEdl4();
@@ -446,6 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileCopying, testing::Values(SIGTERM, S
 // the file; nothing is wrong with the kept copies' folder.
 TEST(KeptCopies, AFileCutShortWhileItIsCopiedWasChangedByAnotherProgram)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = linkedFile(folder, "big.txt", largeEdl4());
@@ -470,6 +479,7 @@ TEST(KeptCopies, AFileCutShortWhileItIsCopiedWasChangedByAnotherProgram)
 
 TEST(KeptCopies, AFullKeptCopiesDiskIsNamedAsSuch)
 {
+    TARNIVO_NEEDS_ROOT("to mount a small disk");
     TempFolder folder;
     KeptCopiesHome kept;
     const std::string original = largeEdl4();

@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Editor, SaveByRename, testing::Bool(), [](const auto& i
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
 TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const std::string original = largeEdl4();
@@ -180,6 +181,7 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
 // converted.
 TEST(OtherWriters, WithoutALeaseAnAppendDuringTheRewriteIsNotLost)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const std::string appended = "the other program's line\r\n";
@@ -252,6 +254,7 @@ TEST(OtherWriters, OnAFuseFileSystemASaveBehindTheMountIsNotLost)
 // first part, the later parts of the conversion still go over it.
 TEST(OtherWriters, WithoutALeaseTheFileIsAsTheRunSaysItWasLeft)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("shared.txt", largeEdl4());
@@ -298,6 +301,7 @@ class CoarseTimes : public testing::TestWithParam<bool> {};
 
 TEST_P(CoarseTimes, ASameSizeEditIsNotLost)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     KeptCopiesHome kept;
     const bool inPlace = GetParam();
@@ -338,6 +342,7 @@ class Overlay : public testing::TestWithParam<LowerLayerFile> {};
 
 TEST_P(Overlay, ALowerLayersFileIsConvertedOnlyWhereAllItsNamesWouldBe)
 {
+    TARNIVO_NEEDS_ROOT("to mount an overlay and give files to other users");
     TempFolder folder;
     KeptCopiesHome kept;
     for (const char* part : {"lower", "upper", "work", "merged"})

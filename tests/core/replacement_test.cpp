@@ -204,6 +204,7 @@ class AnotherUsersFile : public testing::TestWithParam<SharedFolder> {};
 
 TEST_P(AnotherUsersFile, KeepsItsOwnerWhenConverted)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("shared.txt", Version4);
@@ -234,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Replacement, AFolderThatCannotBeReadIsNoFailure)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     TempFolder folder;
     const auto dropBox = folder.path() / "drop-box";
     fs::create_directory(dropBox);
@@ -252,6 +254,7 @@ TEST(Replacement, AFolderThatCannotBeReadIsNoFailure)
 // A folder that takes new names but lets none be removed or replaced would keep a temporary file.
 TEST(Replacement, AFolderThatOnlyTakesNewNamesIsLeftWithoutLitter)
 {
+    TARNIVO_NEEDS_ROOT("to set a folder's append-only flag");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("edit.txt", Version4);
@@ -269,6 +272,7 @@ TEST(Replacement, AFolderThatOnlyTakesNewNamesIsLeftWithoutLitter)
 
 TEST(Replacement, AFileMountedOverAnotherIsRewrittenInPlace)
 {
+    TARNIVO_NEEDS_ROOT("to mount a file over another");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto source = folder.file("source.txt", Version4), mounted = folder.file("mounted.txt", "");
@@ -288,6 +292,7 @@ TEST(Replacement, AFileMountedOverAnotherIsRewrittenInPlace)
 // EDL) is never opened, so that no device acts on an open, as a watchdog or a serial port would.
 TEST(Opening, NothingButARegularFileIsOpened)
 {
+    TARNIVO_NEEDS_ROOT("to make a device");
     TempFolder folder;
     const auto pipe = folder.path() / "pipe", device = folder.path() / "device";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
@@ -312,6 +317,7 @@ TEST(Opening, NothingButARegularFileIsOpened)
 // file system whose times cannot tell a change (ramfs), so that its content is read once more.
 TEST(Opening, NothingSwappedInJustBeforePlacementIsOpened)
 {
+    TARNIVO_NEEDS_ROOT("to mount and make devices");
     TempFolder folder;
     const fs::path disk = folder.path() / "disk";
     fs::create_directory(disk);

@@ -8,6 +8,18 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+
+// Skips the test, saying why, unless it runs as root: it mounts file systems, gives files to other
+// users or makes devices. ctest tells it as skipped, and labels it `root`.
+#define TARNIVO_NEEDS_ROOT(why)                                                                                        \
+    do {                                                                                                               \
+        if (::geteuid() != 0)                                                                                          \
+            GTEST_SKIP() << "needs root " why;                                                                         \
+    } while (false)
+#endif
+
 namespace tarnivo::test {
 
 // A new folder for one test, removed with everything in it afterwards.
