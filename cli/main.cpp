@@ -1,7 +1,7 @@
 #include "commandline.h"
 #include "consolequestions.h"
 #include "conversionrun.h"
-#include "edlfile.h"
+#include "edlreplacement.h"
 #include "errorreport.h"
 #include "fileerror.h"
 #include "pathtext.h"

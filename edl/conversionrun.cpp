@@ -1,6 +1,6 @@
 #include "conversionrun.h"
 
-#include "edlfile.h"
+#include "edlreplacement.h"
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"

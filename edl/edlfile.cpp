@@ -1,26 +1,20 @@
 #include "edlfile.h"
 
+#include "bytesource.h"
 #include "edlformat.h"
 #include "linereader.h"
-#include "platformfile.h"
 
 #include <algorithm>
 
 namespace tarnivo {
 
-EdlKind edlKind(InputFile& file)
+EdlKind edlKind(ByteSource& file)
 {
     char head[std::max(Edl4RecognitionBytes, LaterEdlRecognitionBytes)];
     const std::string_view read(head, file.readAt(0, head, sizeof head));
     if (startsAsEdl4(read.substr(0, Edl4RecognitionBytes)))
         return EdlKind::Version4;
     return startsAsLaterEdl(read.substr(0, LaterEdlRecognitionBytes)) ? EdlKind::Later : EdlKind::Other;
-}
-
-EdlKind edlKindOfFile(const std::filesystem::path& path)
-{
-    InputFile file(path);
-    return edlKind(file);
 }
 
 std::string edlKindText(EdlKind kind)
@@ -48,17 +42,6 @@ bool writeEdl5(LineReader& reader, const std::function<void(std::span<const std:
             return false;
     }
     return true;
-}
-
-std::unique_ptr<FileReplacement> writeEdl5Replacement(InputFile& file,
-                                                      const std::function<bool(std::uint64_t converted)>& carryOn)
-{
-    auto replacement = std::make_unique<FileReplacement>(file);
-    LineReader reader(file);
-    const auto write = [&replacement](std::span<const std::string_view> pieces) { replacement->write(pieces); };
-    if (!writeEdl5(reader, write, carryOn))
-        return nullptr;
-    return replacement;
 }
 
 } // namespace tarnivo

@@ -1,13 +1,11 @@
 #include "linereader.h"
 
-#include "platformfile.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace tarnivo {
 
-LineReader::LineReader(InputFile& file, std::size_t partSize, std::size_t maxLines)
+LineReader::LineReader(ByteSource& file, std::size_t partSize, std::size_t maxLines)
     : file_(file), partSize_(partSize), maxLines_(maxLines)
 {
 }

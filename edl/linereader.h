@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytesource.h"
 #include "linelist.h"
 
 #include <cstdint>
@@ -7,9 +8,7 @@
 
 namespace tarnivo {
 
-class InputFile;
-
-// Reads a file's lines a part at a time, so that a file of any size is converted in little
+// Reads the lines of a file's bytes a part at a time, so that a file of any size is converted in little
 // memory. A part ends after a line's break where it can: a line that crosses the end of a read is
 // carried into the next part, and so is an LF that completes a CR LF break split between two
 // reads. A line longer than a part is handed out in pieces, all but the last of them open, and a
@@ -21,7 +20,7 @@ public:
     // many times its size.
     static constexpr std::size_t DefaultMaxLines = 1 << 16;
 
-    explicit LineReader(InputFile& file, std::size_t partSize = DefaultPartSize, std::size_t maxLines = DefaultMaxLines);
+    explicit LineReader(ByteSource& file, std::size_t partSize = DefaultPartSize, std::size_t maxLines = DefaultMaxLines);
 
     // The next lines of the file, valid until the next call; an empty list once the file is done.
     LineList next();
@@ -34,7 +33,7 @@ private:
     // Makes room for `size` bytes, keeping the first `used`.
     void reserve(std::size_t size, std::size_t used);
 
-    InputFile& file_;
+    ByteSource& file_;
     std::size_t partSize_;
     std::size_t maxLines_;
     std::uint64_t offset_ = 0; // read so far

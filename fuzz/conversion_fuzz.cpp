@@ -1,18 +1,15 @@
 // Checks the converted bytes of arbitrary input against a plain restatement of the line rules,
 // with the file read in parts of every small size so that breaks fall across part borders.
+#include "bytesource.h"
 #include "edlfile.h"
 #include "edlformat.h"
 #include "linelist.h"
 #include "linereader.h"
-#include "platformfile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,22 +49,6 @@ void require(bool condition, const char* what)
     }
 }
 
-// One file per process, removed when the fuzzer ends.
-struct ScratchFile {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("tarnivo-fuzz-" + std::to_string(getpid()));
-    ~ScratchFile()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-const std::filesystem::path& scratchFile()
-{
-    static const ScratchFile file;
-    return file.path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -88,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(startsAsEdl4(std::string_view(bytes).substr(0, Edl4RecognitionBytes)) == edl4,
             "recognition from the head differs from the rule over all lines");
 
-    std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc) << bytes;
-    InputFile file(scratchFile());
+    BytesInMemory file(bytes);
+    require((edlKind(file) == EdlKind::Version4) == edl4, "the kind told differs from the rule over all lines");
     LineReader reader(file, partSize, maxLines);
     std::string written;
     writeEdl5(

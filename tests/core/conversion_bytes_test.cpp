@@ -1,6 +1,6 @@
 // Files through the whole path (read, recognise, convert, write), compared byte for byte.
-#include "edlfile.h"
 #include "edlformat.h"
+#include "edlreplacement.h"
 #include "tables.h"
 #include "testfiles.h"
 

@@ -2,7 +2,7 @@
 // converted file under its name, and a flush that fails is that file's failure.
 #include "childprocess.h"
 #include "conversionrun.h"
-#include "edlfile.h"
+#include "edlreplacement.h"
 #include "fileerror.h"
 #include "platformfile.h"
 #include "samplerows.h"

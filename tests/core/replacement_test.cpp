@@ -3,8 +3,8 @@
 // it was.
 #include "childprocess.h"
 #include "conversionrun.h"
-#include "edlfile.h"
 #include "edlformat.h"
+#include "edlreplacement.h"
 #include "fileerror.h"
 #include "platformfile.h"
 #include "samplerows.h"
