@@ -1,0 +1,197 @@
+// The safe replacement at its own interface, with plain bytes and no EDL: the content given is the
+// content found, whichever way a file is replaced, and commitAll leaves each file whole, new or as
+// it was, where it is told to stop or where it fails.
+#include "fileerror.h"
+#include "platformfile.h"
+#include "tables.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tarnivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::operator<<;
+
+// The rewrite in place copies the original and writes the new content a mebibyte at a time.
+constexpr std::size_t PartSize = 1 << 20;
+
+enum class Way { ThroughTheFolder, InPlace };
+
+// Bytes that differ from one position to the next, and from one `seed` to another.
+std::string patterned(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i % 251);
+    return bytes;
+}
+
+// Files read and given new content, replaced together.
+struct Batch {
+    std::vector<std::unique_ptr<FileReplacement>> replacements;
+
+    // Reads the file whole, as what was read is what must still be there when it is replaced, and
+    // writes `content` as its new content (nothing at all for an empty one). The file is closed
+    // then, as a run closes it: a rewrite in place waits for every other reader to close it.
+    void add(const fs::path& file, const std::string& content)
+    {
+        InputFile input(file);
+        std::string part(64 << 10, '\0');
+        for (std::uint64_t at = 0;;) {
+            const std::size_t count = input.readAt(at, part.data(), part.size());
+            if (count == 0)
+                break;
+            at += count;
+        }
+        replacements.push_back(std::make_unique<FileReplacement>(input));
+        const std::string_view piece(content);
+        if (!content.empty())
+            replacements.back()->write(std::span(&piece, 1));
+    }
+    // Commits, refusing the file at `refused`; gives the indexes told placed, and the error thrown.
+    std::string commit(std::size_t refused = SIZE_MAX)
+    {
+        std::string told;
+        try {
+            FileReplacement::commitAll(
+                replacements, [refused](std::size_t index) { return index != refused; },
+                [&told](std::size_t index, const FileError* failure) {
+                    told += std::to_string(index) + (failure ? " failed " : " ");
+                });
+        } catch (const FileError& error) {
+            told += std::string("threw: ") + error.what();
+        }
+        return told;
+    }
+};
+
+// A file replaced through its folder, or in place as a file with a second name is.
+fs::path fileToReplace(const fs::path& folder, const std::string& name, const std::string& content, Way way)
+{
+    if (way == Way::InPlace)
+        return linkedFile(folder, name, content);
+    writeBytes(folder / name, content);
+    return folder / name;
+}
+
+struct SizeCase {
+    const char* name;
+    std::size_t original;
+    std::size_t replacement;
+    Way way;
+};
+
+class PlainBytes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PlainBytes, AreTheWholeContentFoundEitherWay)
+{
+    const SizeCase& c = GetParam();
+    KeptCopiesHome kept;
+    TempFolder folder;
+    const fs::path file = fileToReplace(folder.path(), "file.bin", patterned(c.original, 'a'), c.way);
+    const auto before = identityOf(file);
+    const std::string content = patterned(c.replacement, 'A');
+    {
+        Batch batch;
+        batch.add(file, content);
+        EXPECT_EQ(batch.commit(), "0 ");
+    }
+    EXPECT_TRUE(readBytes(file) == content);
+    // Only a rewrite in place keeps the file that was there, and with it its other names.
+    EXPECT_EQ(identityOf(file) == before, c.way == Way::InPlace);
+    if (c.way == Way::InPlace) {
+        EXPECT_TRUE(readBytes(folder.path() / "other-name-of-file.bin") == content);
+    }
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+    EXPECT_EQ(kept.copies(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PlainBytes,
+    testing::Values(SizeCase{"EmptyThroughTheFolder", 5, 0, Way::ThroughTheFolder},
+                    SizeCase{"EmptyInPlace", 5, 0, Way::InPlace},
+                    SizeCase{"OneByteThroughTheFolder", 0, 1, Way::ThroughTheFolder},
+                    SizeCase{"OneByteInPlace", 0, 1, Way::InPlace},
+                    SizeCase{"OnePartThroughTheFolder", PartSize + 1, PartSize, Way::ThroughTheFolder},
+                    SizeCase{"OnePartInPlace", PartSize + 1, PartSize, Way::InPlace},
+                    SizeCase{"TwoPartsOverOneThroughTheFolder", PartSize, 2 * PartSize, Way::ThroughTheFolder},
+                    SizeCase{"TwoPartsOverOneInPlace", PartSize, 2 * PartSize, Way::InPlace},
+                    SizeCase{"OnePartOverThreeInPlace", 3 * PartSize, PartSize, Way::InPlace}),
+    ByName());
+
+class Refused : public testing::TestWithParam<Way> {};
+
+// Told no at the k-th of n files, commitAll puts those before it in place and leaves it and those
+// after it as they were.
+TEST_P(Refused, TheKthFileAndThoseAfterItAreLeftAsTheyWere)
+{
+    constexpr std::size_t n = 3;
+    for (std::size_t k = 0; k < n; ++k) {
+        KeptCopiesHome kept;
+        TempFolder folder;
+        std::vector<fs::path> files;
+        Batch batch;
+        std::string placed;
+        for (std::size_t i = 0; i < n; ++i) {
+            files.push_back(fileToReplace(folder.path(), std::to_string(i) + ".bin", "old " + std::to_string(i), GetParam()));
+            batch.add(files.back(), "new " + std::to_string(i));
+            if (i < k)
+                placed += std::to_string(i) + " ";
+        }
+        EXPECT_EQ(batch.commit(k), placed) << "refused at " << k;
+        batch = {};
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(readBytes(files[i]), (i < k ? "new " : "old ") + std::to_string(i)) << "refused at " << k;
+        EXPECT_FALSE(hasTemporaryFiles(folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Refused, testing::Values(Way::ThroughTheFolder, Way::InPlace),
+                         [](const auto& info) { return info.param == Way::InPlace ? "InPlace" : "ThroughTheFolder"; });
+
+#ifndef _WIN32
+// Another program locks a file and its folder against changes just before the file is put in place,
+// so that it can be neither renamed over nor written over: at the k-th of n files, the files before
+// it are in place, it and those after it are as they were, and its failure is the error thrown.
+TEST(PlacementFailing, AtTheKthFileLeavesItAndThoseAfterItAsTheyWere)
+{
+    constexpr std::size_t n = 3;
+    for (std::size_t k = 0; k < n; ++k) {
+        TempFolder top;
+        std::vector<fs::path> folders, files;
+        Batch batch;
+        for (std::size_t i = 0; i < n; ++i) {
+            folders.push_back(top.path() / std::to_string(i));
+            fs::create_directory(folders.back());
+            files.push_back(fileToReplace(folders.back(), "file.bin", "old " + std::to_string(i), Way::ThroughTheFolder));
+            batch.add(files.back(), "new " + std::to_string(i));
+        }
+        std::optional<WriteProtection> lockedFile, lockedFolder;
+        std::string told;
+        {
+            AtPlacement lock(PlacementStep::BeforeCheck, files[k], [&] {
+                lockedFile.emplace(files[k]);
+                lockedFolder.emplace(folders[k]);
+            });
+            told = batch.commit();
+        }
+        lockedFolder.reset();
+        lockedFile.reset();
+        batch = {};
+        std::string placed;
+        for (std::size_t i = 0; i < k; ++i)
+            placed += std::to_string(i) + " ";
+        EXPECT_EQ(told.substr(0, told.find("threw: ")), placed) << "failing at " << k;
+        EXPECT_EQ(told.substr(placed.size()), "threw: File " + files[k].string() + " was changed by another program");
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(readBytes(files[i]), (i < k ? "new " : "old ") + std::to_string(i)) << "failing at " << k;
+    }
+}
+#endif
+
+} // namespace
+} // namespace tarnivo::test
