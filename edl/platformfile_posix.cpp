@@ -111,14 +111,25 @@ bool isOnOverlay(int file)
     return ::fstatfs(file, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
 }
 
-// Whether the file a name leads to holds what was read, byte for byte, as `digest` has it.
-bool holdsWhatWasRead(int folder, const std::string& name, const struct stat& read, const ContentDigest& digest)
+// Whether the file a name leads to holds what was read, byte for byte, as `digest` has it. Throws
+// "Cannot write file" for `path` when it cannot be looked at or read for another reason than that.
+bool holdsWhatWasRead(const std::filesystem::path& path, int folder, const std::string& name, const struct stat& read,
+                      const ContentDigest& digest)
 {
     struct stat status;
     const Descriptor file = openRegularFile(folder, name, O_RDONLY | O_NONBLOCK, status);
+    if (!file && status.st_mode == 0 && errno != ENOENT)
+        throw cannotWrite(path, reasonOf(errno));
+    if (!file || status.st_dev != read.st_dev || status.st_ino != read.st_ino)
+        return false;
     ContentDigest found;
-    return file && status.st_dev == read.st_dev && status.st_ino == read.st_ino &&
-           digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found) && found.value() == digest.value();
+    if (digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found))
+        return found.value() == digest.value();
+    const int error = errno;
+    struct stat now;
+    if (::fstat(file.get(), &now) == 0 && now.st_size < read.st_size)
+        return false; // shorter now
+    throw cannotWrite(path, reasonOf(error));
 }
 
 // The names of a file's extended attributes; none where the file system keeps none, and nothing
@@ -446,7 +457,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     if (inPlace)
         return rewriteInPlace(path, wanted);
     const int at = folder->descriptor.get();
-    if (readDigest && !holdsWhatWasRead(at, name, original, *readDigest))
+    if (readDigest && !holdsWhatWasRead(path, at, name, original, *readDigest))
         throw changedByAnotherProgram(path);
     struct stat now;
     const bool found = ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;

@@ -197,14 +197,20 @@ Descriptor openRegularFile(int folder, const std::string& name, int flags, struc
         return Descriptor();
     const std::string opened = "/proc/self/fd/" + std::to_string(path.get());
     Descriptor file(::open(opened.c_str(), flags | O_NOCTTY | O_CLOEXEC));
-    if (file || errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+    if (!file && (errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)) {
+        status = {}; // a regular file that could not be opened: errno says why
+        return file;
+    }
+    if (file)
         return file;
     file.reset(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat found;
-    if (file && (::fstat(file.get(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino)) {
+    if (!file || ::fstat(file.get(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino) {
+        const bool replaced = bool(file);
         file.reset();
         status = {};
-        errno = ENOENT; // it was replaced meanwhile
+        if (replaced)
+            errno = ENOENT; // it was replaced meanwhile
     }
     return file;
 }
