@@ -175,6 +175,56 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
     EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
 }
 
+// Without a lease, the original goes back only over this rewrite's own bytes: another program that
+// writes to the file (through its other name) while a save by rename sends the original back into
+// it keeps its write, and the run says the file may hold both.
+TEST(OtherWriters, WithoutALeaseTheOriginalGoesBackOnlyOverTheRewritesOwnBytes)
+{
+    constexpr std::size_t Part = 1 << 20;
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4(), mark = "the other program's bytes";
+    const auto file = linkedFile(folder.path(), "shared.txt", original);
+    const fs::path otherName = folder.path() / "other-name-of-shared.txt";
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        int written = 0, checked = 0;
+        setPlacementObserver([&](PlacementStep step, const fs::path& placed) {
+            if (placed != file)
+                return;
+            if (step == PlacementStep::InPlacePartWritten && ++written == 2) {
+                writeBytes(folder.path() / "shared.txt~", Save);
+                fs::rename(folder.path() / "shared.txt~", file);
+            }
+            // The first part of the original is about to go back; the write lands in the second.
+            if (step == PlacementStep::InPlacePartChecked && ++checked == 3) {
+                const int descriptor = ::open(otherName.c_str(), O_WRONLY);
+                if (descriptor >= 0 && ::pwrite(descriptor, mark.data(), mark.size(), Part + 100) > 0)
+                    ::close(descriptor);
+            }
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        setPlacementObserver({});
+        return questions.lastOutcome();
+    });
+
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u) << result.report;
+    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
+                             "once, so it may hold a mix of the two; its original content is kept in " +
+                             (kept.folder() / copies[0]).string());
+    EXPECT_EQ(readBytes(otherName).substr(Part + 100, mark.size()), mark);
+    EXPECT_EQ(readBytes(file), Save);
+    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
+}
+
 // Without a lease, a program that appends to the file while it is rewritten (`>>`, a log-like
 // save) writes at its end: the rewrite must not cut that off or write over it and call the file
 // converted.
