@@ -252,7 +252,7 @@ struct FileReplacement::Native {
 
     void discard() noexcept;
     bool nameContent();
-    void prepareToPlace();
+    bool rewriteInsteadOfRenaming(const std::filesystem::path& path, const std::function<bool()>& wanted);
     bool putInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
     bool rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
 };
@@ -443,12 +443,17 @@ bool FileReplacement::Native::nameContent()
     return true;
 }
 
-// Unnamed content needs a name beside the file to take its place; where it cannot have one, it is
-// written over the file instead.
-void FileReplacement::Native::prepareToPlace()
+// The content is written over the file after all; it needs no name beside it for that, and one
+// would outlast a crash.
+bool FileReplacement::Native::rewriteInsteadOfRenaming(const std::filesystem::path& path,
+                                                       const std::function<bool()>& wanted)
 {
-    if (!inPlace && temporaryName.empty() && !nameContent())
-        inPlace = true;
+    if (!temporaryName.empty())
+        ::unlinkat(folder->descriptor.get(), temporaryName.c_str(), 0);
+    temporaryName.clear();
+    guard.release();
+    inPlace = true;
+    return rewriteInPlace(path, wanted);
 }
 
 // False when the file is left as it was, since it is no longer wanted.
@@ -465,6 +470,10 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
         throw cannotWrite(path, reasonOf(errno));
     if (!found || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
+    // Unnamed content is named only now, as it takes the file's place, so that no crash before
+    // leaves a name of it.
+    if (temporaryName.empty() && !nameContent())
+        return rewriteInsteadOfRenaming(path, wanted);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
         temporaryName.clear();
         guard.release();
@@ -473,8 +482,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     // A sticky folder may refuse to replace another's file; a mount point cannot be replaced.
     if (errno != EPERM && errno != EBUSY && errno != EXDEV)
         throw cannotWrite(path, reasonOf(errno));
-    inPlace = true;
-    return rewriteInPlace(path, wanted);
+    return rewriteInsteadOfRenaming(path, wanted);
 }
 
 bool FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted)
@@ -558,7 +566,6 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     };
     for (std::size_t i = 0; i < synced; ++i) {
         Native& n = *replacements[i]->native_;
-        n.prepareToPlace();
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
         bool isPut = false;
         try {

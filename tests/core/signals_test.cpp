@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -56,20 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, EverySignal,
                                          SIGVTALRM, SIGPROF, SIGXCPU),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-// New content has no name until it is put in place, so not even SIGKILL leaves any behind.
+// New content has no name until it is put in place, so not even SIGKILL leaves any behind: while it
+// is written, or once it is whole and about to be put in place.
 TEST(Signals, AKilledRunLeavesNothingBehind)
 {
-    TempFolder folder;
-    const std::string original = largeEdl4();
-    const auto file = folder.file("big.txt", original);
-    const ChildResult result = inChild([&] {
-        ScriptedQuestions questions;
-        questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
-        return errorOf({file}, questions);
-    });
-    EXPECT_EQ(result.signal(), SIGKILL);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
-    EXPECT_TRUE(readBytes(file) == original);
+    for (const bool whole : {false, true}) {
+        TempFolder folder;
+        const std::string original = largeEdl4();
+        const auto file = folder.file("big.txt", original);
+        const ChildResult result = inChild([&] {
+            ScriptedQuestions questions;
+            std::optional<AtPlacement> killing;
+            if (whole)
+                killing.emplace(PlacementStep::BeforeCheck, file, [] { ::raise(SIGKILL); });
+            else
+                questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
+            return errorOf({file}, questions);
+        });
+        EXPECT_EQ(result.signal(), SIGKILL) << whole;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"}) << whole;
+        EXPECT_TRUE(readBytes(file) == original) << whole;
+    }
 }
 
 // The file has a second name, so it is rewritten in place; the signal comes once its first part is
