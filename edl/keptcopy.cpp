@@ -226,10 +226,12 @@ std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, co
     return copy;
 }
 
+// The removal is flushed: a copy that a power cut brought back would be taken by the next run for
+// the original of a rewrite that did not finish.
 void KeptCopy::remove() noexcept
 {
-    if (folder_ && !name_.empty())
-        ::unlinkat(folder_.get(), name_.c_str(), 0);
+    if (folder_ && !name_.empty() && ::unlinkat(folder_.get(), name_.c_str(), 0) == 0)
+        ::fsync(folder_.get());
     name_.clear();
 }
 
