@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <csignal>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -113,6 +115,39 @@ TEST_P(HeldOpen, TheFileIsRewrittenOnlyOnceClosed)
 INSTANTIATE_TEST_SUITE_P(Viewer, HeldOpen, testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "ClosesItWhileWaitedFor" : "KeepsItOpen");
 });
+
+// A program names itself as it likes (here with a line break and a terminal's escape): its name is
+// quoted, so that it can neither pass for more of the message nor act on a terminal.
+TEST(OtherWriters, TheNameOfAProgramHoldingTheFileIsQuoted)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder.path(), "edit.txt", Version4);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t viewer = ::fork();
+    if (viewer == 0) {
+        const int held = ::open(file.c_str(), O_RDONLY);
+        ::prctl(PR_SET_NAME, "ok\nDone\x1b[2J");
+        if (held >= 0 && ::write(ready[1], "x", 1) == 1)
+            ::pause();
+        ::_exit(1);
+    }
+    ASSERT_GT(viewer, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ScriptedQuestions questions;
+    errorOf({file}, questions);
+    ::kill(viewer, SIGKILL);
+    ::waitpid(viewer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(questions.lastOutcome(), "0 File " + file.string() +
+                                           " is in use by another program: It was left as it was; it is open in "
+                                           "'ok'$'\\n''Done'$'\\033''[2J'");
+    EXPECT_EQ(readBytes(file), Version4);
+}
 
 // An editor that saves by writing a new file and renaming it over the name is not held back by a
 // lease: the name then leads to its save, which is left as it is, and the file that was being
