@@ -16,6 +16,9 @@
 #include <ctime>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -220,6 +223,17 @@ bool copyAttributes(int from, int to, const struct stat& status, int folder)
            copyInodeFlags(from, to, folder);
 }
 
+// Where new content needs a temporary name from the start, what runs that died left under such
+// names in the folder is removed, the first time this process writes there.
+void removeDeadTemporariesOnce(const Folder& folder)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::uint64_t, std::uint64_t>> cleaned;
+    const std::lock_guard held(lock);
+    if (cleaned.emplace(folder.identity.device, folder.identity.file).second)
+        removeDeadTemporaries(folder.descriptor.get()); // litter only: what cannot be removed stays
+}
+
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
 {
     if (error == EMFILE || error == ENFILE)
@@ -380,8 +394,10 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
         n.content = createUnnamedOrNamed(folder, n.temporaryName);
-        if (!n.temporaryName.empty())
+        if (!n.temporaryName.empty()) {
             n.guard = TemporaryFileGuard(folder, n.temporaryName);
+            removeDeadTemporariesOnce(*n.folder);
+        }
         if (!n.content && errno != EACCES && errno != EPERM && errno != EROFS) {
             if (errno == EMFILE || errno == ENFILE)
                 throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
@@ -475,6 +491,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     if (temporaryName.empty() && !nameContent())
         return rewriteInsteadOfRenaming(path, wanted);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
+        ::flock(content.get(), LOCK_UN); // the file's own now
         temporaryName.clear();
         guard.release();
         return true;

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarnivo::test {
 namespace {
@@ -78,6 +81,66 @@ TEST(Signals, AKilledRunLeavesNothingBehind)
         EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"}) << whole;
         EXPECT_TRUE(readBytes(file) == original) << whole;
     }
+}
+
+std::vector<std::string> temporaries(const TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : folder.names()) {
+        if (name.starts_with(".tarnivo-"))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Without /proc (chroots, small containers) new content has a temporary name from the start, which a
+// killed run leaves: the next run that writes in that folder removes it, and never what a live run
+// (here one stopped at the same moment) still writes.
+TEST(Signals, WithoutProcWhatAKilledRunLeftIsRemovedByTheNextRun)
+{
+    TempFolder folder;
+    const auto killed = folder.file("killed.txt", Version4), live = folder.file("live.txt", Version4),
+               next = folder.file("next.txt", Version4);
+    const auto runWithoutProc = [](const fs::path& file, const std::function<void()>& whenWhole) {
+        useOwnMounts();
+        mountEmpty("/proc");
+        AtPlacement stopping(PlacementStep::BeforeCheck, file, whenWhole);
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    };
+    const ChildResult first = inChild([&] { return runWithoutProc(killed, [] { ::raise(SIGKILL); }); });
+    ASSERT_EQ(first.signal(), SIGKILL);
+    const std::vector<std::string> left = temporaries(folder);
+    ASSERT_EQ(left.size(), 1u);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        runWithoutProc(live, [&] {
+            if (::write(ready[1], "x", 1) == 1)
+                ::raise(SIGSTOP);
+        });
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::vector<std::string> held = temporaries(folder);
+    std::erase(held, left[0]);
+    const ChildResult third = inChild([&] { return runWithoutProc(next, [] {}); });
+    const std::vector<std::string> after = temporaries(folder);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(third.report, "no error");
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(after, held);
+    EXPECT_EQ(readBytes(next), Version5);
+    EXPECT_EQ(readBytes(killed), Version4);
+    EXPECT_EQ(readBytes(live), Version4);
 }
 
 // The file has a second name, so it is rewritten in place; the signal comes once its first part is
