@@ -295,11 +295,10 @@ std::string removeDeadTemporaries(int folder, const std::string& prefix)
         if (name.size() != prefix.size() + randomLength || !name.starts_with(prefix) ||
             name.find_first_not_of(randomLetters, prefix.size()) != std::string::npos)
             continue;
-        const Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status;
+        const Descriptor file = openRegularFile(folder, name, O_RDONLY | O_NONBLOCK, status);
         // A lock not to be had, or none to be had at all, may be a live run's.
-        if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !isNamed(folder, name, file.get()))
+        if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !isNamed(folder, name, file.get()))
             continue;
         if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT && failed.empty()) {
             failed = name;

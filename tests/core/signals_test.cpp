@@ -14,7 +14,10 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,17 +129,25 @@ TEST(Signals, WithoutProcWhatAKilledRunLeftIsRemovedByTheNextRun)
     ASSERT_GT(running, 0);
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // Nor is anything but a regular file opened, whatever its name.
+    const fs::path device = folder.path() / ".tarnivo-devicenull00";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); // as /dev/null
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(::inotify_add_watch(watch, device.c_str(), IN_OPEN), 0);
     std::vector<std::string> held = temporaries(folder);
     std::erase(held, left[0]);
     const ChildResult third = inChild([&] { return runWithoutProc(next, [] {}); });
     const std::vector<std::string> after = temporaries(folder);
+    inotify_event events[8];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the device was opened";
+    ::close(watch);
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
 
     EXPECT_EQ(third.report, "no error");
-    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.size(), 2u); // the live run's and the device
     EXPECT_EQ(after, held);
     EXPECT_EQ(readBytes(next), Version5);
     EXPECT_EQ(readBytes(killed), Version4);
