@@ -270,12 +270,17 @@ Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string
         if (!file && errno != EEXIST)
             return file;
         // Locked for as long as it is open, so that another run can tell it from one left by a run
-        // that died. Another run may have taken it for such before it was locked: it is made anew.
-        if (file && (::flock(file.get(), LOCK_EX) != 0 || isNamed(folder, candidate, file.get()))) {
+        // that died (where the file system takes no lock, it cannot). Another run may have taken it
+        // for such before it was locked: it is made anew.
+        if (!file)
+            continue;
+        const bool locked = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+        if (locked ? isNamed(folder, candidate, file.get()) : errno != EWOULDBLOCK) {
             name = candidate;
             return file;
         }
     }
+    errno = EEXIST;
     return Descriptor();
 }
 
