@@ -40,6 +40,30 @@ void saveOver(const fs::path& file)
         ::close(descriptor);
 }
 
+// Makes `file` a colleague's that the editor may write, in a folder the editor may write, with kept
+// copies of the editor's own: the editor, not its owner, may take no lease on it.
+void shareWithTheEditor(const TempFolder& folder, const fs::path& file, const KeptCopiesHome& kept)
+{
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+}
+
+// That the run said the file may hold a mix of both programs' writes, naming the one copy kept,
+// which holds the original.
+void expectMixedWithCopyKept(const std::string& report, const fs::path& file, const KeptCopiesHome& kept,
+                             const std::string& original)
+{
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u) << report;
+    EXPECT_EQ(report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
+                      "once, so it may hold a mix of the two; its original content is kept in " +
+                      (kept.folder() / copies[0]).string());
+    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
+}
+
 // Whether the system is holding another program's open of a file until a lease holder lets go.
 bool aLeaseIsBreaking()
 {
@@ -188,11 +212,7 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
     KeptCopiesHome kept;
     const std::string original = largeEdl4();
     const auto file = folder.file("shared.txt", original);
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);
@@ -202,12 +222,7 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
         return questions.lastOutcome();
     });
 
-    const auto copies = kept.copies();
-    ASSERT_EQ(copies.size(), 1u) << result.report;
-    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
-                             "once, so it may hold a mix of the two; its original content is kept in " +
-                             (kept.folder() / copies[0]).string());
-    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
+    expectMixedWithCopyKept(result.report, file, kept, original);
 }
 
 // Without a lease, the original goes back only over this rewrite's own bytes: another program that
@@ -221,11 +236,7 @@ TEST(OtherWriters, WithoutALeaseTheOriginalGoesBackOnlyOverTheRewritesOwnBytes)
     const std::string original = largeEdl4(), mark = "the other program's bytes";
     const auto file = linkedFile(folder.path(), "shared.txt", original);
     const fs::path otherName = folder.path() / "other-name-of-shared.txt";
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);
@@ -250,14 +261,9 @@ TEST(OtherWriters, WithoutALeaseTheOriginalGoesBackOnlyOverTheRewritesOwnBytes)
         return questions.lastOutcome();
     });
 
-    const auto copies = kept.copies();
-    ASSERT_EQ(copies.size(), 1u) << result.report;
-    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
-                             "once, so it may hold a mix of the two; its original content is kept in " +
-                             (kept.folder() / copies[0]).string());
+    expectMixedWithCopyKept(result.report, file, kept, original);
     EXPECT_EQ(readBytes(otherName).substr(Part + 100, mark.size()), mark);
     EXPECT_EQ(readBytes(file), Save);
-    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
 }
 
 // Without a lease, a program that appends to the file while it is rewritten (`>>`, a log-like
@@ -270,11 +276,7 @@ TEST(OtherWriters, WithoutALeaseAnAppendDuringTheRewriteIsNotLost)
     const std::string appended = "the other program's line\r\n";
     for (const std::string& original : {Version4, largeEdl4()}) {
         const auto file = folder.file("shared.txt", original);
-        ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-        fs::permissions(folder.path(), fs::perms(0775));
-        ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-        fs::permissions(file, fs::perms(0664));
-        ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+        ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
         const ChildResult result = inChild([&] {
             becomeUser(Editor, Editor);
@@ -340,11 +342,7 @@ TEST(OtherWriters, WithoutALeaseTheFileIsAsTheRunSaysItWasLeft)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("shared.txt", largeEdl4());
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);
