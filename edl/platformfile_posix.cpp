@@ -453,6 +453,8 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
 // when it cannot have one; it is then written over the file instead.
 bool FileReplacement::Native::nameContent()
 {
+    // Locked as named temporaries are, so that no other run takes it for one that a dead run left.
+    ::flock(content.get(), LOCK_EX | LOCK_NB);
     if (!nameUnnamed(content.get(), folder->descriptor.get(), ".tarnivo-", temporaryName))
         return false;
     guard = TemporaryFileGuard(folder->descriptor.get(), temporaryName);
