@@ -18,6 +18,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -203,6 +204,30 @@ TEST_P(SaveByRename, IsLeftAndTheOriginalPutBack)
 INSTANTIATE_TEST_SUITE_P(Editor, SaveByRename, testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "BetweenParts" : "AfterTheLastPart");
 });
+
+// When the original cannot be put back after such a save (here the file size limit falls below
+// what the rewrite wrote), the copy stays, and the run claims no more than that the file may hold a
+// mix of the two.
+TEST(OtherWriters, ASaveByRenameWhoseOriginalCannotBePutBackKeepsTheCopy)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder.path(), "edit.txt", original);
+    const ChildResult result = inChild([&] {
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] {
+            writeBytes(folder.path() / "edit.txt~", Save);
+            fs::rename(folder.path() / "edit.txt~", file);
+            const rlimit limit{1000, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+    expectMixedWithCopyKept(result.report, file, kept, original);
+    EXPECT_EQ(readBytes(file), Save);
+}
 
 // Without a lease (another user's file: only its owner may take one), the file is read back once
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
