@@ -2,6 +2,7 @@
 // attributes and names that a replacement must keep, and the ways the system can fail to put new
 // content in place.
 #include "conversionrun.h"
+#include "distinctfiles.h"
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
@@ -479,6 +480,45 @@ TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
     writeBytes(file, edl4(Rows));
     EXPECT_EQ(errorOf(file), "no error");
     EXPECT_EQ(readBytes(file), edl5(Rows));
+}
+
+// NTFS takes names that hold half of a surrogate pair alone. Such a name comes back from its text
+// as it was, wherever the halves lie, and names that differ there stay two files: each is
+// converted under its own name where the file system keeps it (Wine does not, and the run tells of
+// each by its own name, escaped).
+TEST(WindowsFiles, NamesWithAHalfSurrogateKeepTheirOwnNames)
+{
+    const std::vector<std::wstring> names{L"edit \xD800.txt", L"edit \xD801.txt", L"edit \xDC00.txt",
+                                          L"\xDBFF\xDFFF \xDC00\xD800.txt", L"\xD83D\xDE00 \xD83D.txt"};
+    TempFolder folder;
+    KeptCopiesHome kept;
+    DistinctFiles distinct;
+    std::vector<std::string> texts;
+    for (const std::wstring& name : names) {
+        const fs::path file = folder.path() / name;
+        texts.push_back(pathText(file));
+        EXPECT_TRUE(pathFromText(texts.back()) == file) << texts.back();
+        EXPECT_TRUE(distinct.add(file)) << texts.back();
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    EXPECT_EQ(shownName(names[0]), "'edit '$'\\355\\240\\200''.txt'");
+
+    for (const std::wstring& name : names) {
+        const fs::path file = folder.path() / name;
+        writeBytes(file, edl4(Rows));
+        const bool onDisk = namesIn(folder.path()) == std::vector{name};
+        const std::string outcome = outcomeOf(file);
+        if (onDisk) {
+            EXPECT_EQ(outcome, "0 Converted");
+            EXPECT_EQ(readBytes(file), edl5(Rows));
+            EXPECT_EQ(namesIn(folder.path()), std::vector{name});
+            fs::remove(file);
+        } else {
+            EXPECT_TRUE(outcome.starts_with("0 Cannot open file " + shownName(file) + ": ")) << outcome;
+        }
+    }
+    EXPECT_TRUE(kept.copies().empty());
 }
 
 // Another program, run as a process of its own, that holds a file open for reading.
