@@ -392,6 +392,10 @@ std::string comparableName(const std::filesystem::path& path)
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
 {
+    // Such a name would lead the replacement and every later check to another file, by its trimmed
+    // name.
+    if (hasTrimmedName(path))
+        throw cannotOpen(path, TrimmedNameReason);
     // Others may read the file while it is open, but not write it. A folder opens too, to be told
     // apart from a file that may not be read.
     HoldWait wait;
@@ -413,6 +417,8 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
     if (native_->information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw cannotOpen(path, "Is a folder");
     native_->finalPath = finalPathOf(native_->file.get(), path);
+    if (hasTrimmedName(native_->finalPath))
+        throw cannotOpen(path, TrimmedNameReason);
     if (timesMayHideChanges(native_->file.get(), native_->information))
         native_->digest = std::make_shared<ContentDigest>();
 }

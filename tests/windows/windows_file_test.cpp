@@ -472,6 +472,48 @@ TEST_P(DeepFolder, HoldsAFileThatIsConverted)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder, testing::Range<std::size_t>(250, 321));
 
+// A name that ends with a dot or a space, in the file's path, given as an extended-length path:
+// the only way to it. Anything else would take it for the name trimmed, which here leads to
+// another file. Both stay as they were, and the run says why.
+struct TrimmedName {
+    const char* name;
+    const wchar_t* file;
+    const wchar_t* trimmed;
+};
+
+class NameEndingInADotOrASpace : public testing::TestWithParam<TrimmedName> {};
+
+TEST_P(NameEndingInADotOrASpace, IsRefusedPlainly)
+{
+    const TrimmedName& name = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::wstring top = L"\\\\?\\" + folder.path().native() + L"\\";
+    const fs::path file = top + name.file, trimmed = top + name.trimmed;
+    // The standard library's folders take no extended-length path.
+    CreateDirectoryW(file.parent_path().c_str(), nullptr);
+    CreateDirectoryW(trimmed.parent_path().c_str(), nullptr);
+    writeBytes(file, edl4(Rows));
+    writeBytes(trimmed, "another file\r\n");
+    ASSERT_EQ(readBytes(file), edl4(Rows)) << "no such name here";
+
+    EXPECT_EQ(outcomeOf(file), "0 Cannot open file " + pathText(file) + ": " + TrimmedNameReason);
+    EXPECT_EQ(readBytes(file), edl4(Rows));
+    EXPECT_EQ(readBytes(trimmed), "another file\r\n");
+    EXPECT_EQ(namesIn(file.parent_path().native().substr(4)).size(), file.parent_path() == trimmed.parent_path() ? 2u : 1u);
+    EXPECT_TRUE(kept.copies().empty());
+    // The standard library cannot remove what it cannot name.
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(file.parent_path().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameEndingInADotOrASpace,
+    testing::Values(TrimmedName{"ADot", L"edit.txt.", L"edit.txt"}, TrimmedName{"ASpace", L"edit.txt ", L"edit.txt"},
+                    TrimmedName{"ADotInItsFolder", L"takes.\\edit.txt", L"takes\\edit.txt"},
+                    TrimmedName{"ASpaceInItsFolder", L"takes \\edit.txt", L"takes\\edit.txt"}),
+    ByName());
+
 // Names outside the system's code page reach the file through the wide-character interface.
 TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
 {
