@@ -472,6 +472,28 @@ TEST_P(DeepFolder, HoldsAFileThatIsConverted)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder, testing::Range<std::size_t>(250, 321));
 
+// A link in a deep folder, at lengths on both sides of those at which the system no longer tells
+// where a link leads (Wine, past 260 characters): the file it leads to is converted where it lies,
+// and the link stays a link.
+TEST(WindowsFiles, ALinkInADeepFolderStaysALink)
+{
+    for (const std::size_t length : {200u, 258u, 300u}) {
+        TempFolder folder;
+        KeptCopiesHome kept;
+        const std::wstring deep = L"\\\\?\\" + deepFolder(folder.path(), length).native();
+        const fs::path target = deep + L"\\target.txt", link = deep + L"\\link.txt";
+        writeBytes(target, edl4(Rows));
+        createSymlink(target, link);
+
+        EXPECT_EQ(outcomeOf(link.native().substr(4)), "0 Converted") << length;
+        EXPECT_EQ(readBytes(target), edl5(Rows)) << length;
+        std::ofstream(target, std::ios::binary | std::ios::app) << "more";
+        EXPECT_EQ(readBytes(link), edl5(Rows) + "more") << length;
+        EXPECT_TRUE(kept.copies().empty()) << length;
+        removeSymlink(link);
+    }
+}
+
 // A name that ends with a dot or a space, in the file's path, given as an extended-length path:
 // the only way to it. Anything else would take it for the name trimmed, which here leads to
 // another file. Both stay as they were, and the run says why.
