@@ -535,7 +535,7 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     for (std::string_view piece : pieces)
         block += piece;
     if (!writeAt(native_->content.get(), block, native_->written))
-        throw cannotWrite(path_, lastReason());
+        throw cannotWrite(path_, native_->inPlace ? cannotWriteInKeptCopies() : lastReason());
     native_->written += block.size();
 }
 

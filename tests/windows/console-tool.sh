@@ -98,4 +98,30 @@ if mkdir clone1 clone2 && mount -t tmpfs -o size=1m tarnivo-clone clone1 2>/dev/
 else
     echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
 fi
+
+# A file with a second name is rewritten in place, its converted content and a copy of its original
+# kept in LOCALAPPDATA meanwhile, which may lie on a disk of its own. That disk full, the run names
+# the folder whose disk it is, whichever of the two did not fit, and leaves nothing there.
+if mkdir full && mount -t tmpfs -o size=64k tarnivo-full full 2>/dev/null; then
+    mounts+=("$work/full")
+    mkdir full/Tarnivo
+    for case in "60000:the converted content" "26000:a copy of the original"; do
+        size=${case%%:*} kept=${case#*:}
+        rm -f big.txt big-too.txt
+        { printf '%s\r\n' "$header"; for ((row = 1; ; row++)); do printf '%d;    0;    AUDIO\r\n' "$row"; done; } |
+            head -c "$size" > big.txt || true
+        printf '\r\n' >> big.txt
+        cp big.txt big.original
+        ln big.txt big-too.txt
+        status=0
+        output=$("$wine" cmd /c "set LOCALAPPDATA=Z:${work//\//\\}\\full&& Z:${cli//\//\\} big.txt" 2>&1 | tr -d '\r') || status=$?
+        folder="Z:${work//\//\\}\\full\\Tarnivo"
+        [ "$output" = "$(printf 'tarnivo-cli: Cannot write file big.txt.\nCannot keep %s in %s: Disk full.' "$kept" "$folder")" ] ||
+            fail "a full disk for $kept said ($status): $output"
+        cmp -s big.txt big.original || fail "a full disk for $kept changed the file"
+        [ -z "$(ls -A full/Tarnivo)" ] || fail "a full disk for $kept left $(ls -A full/Tarnivo)"
+    done
+else
+    echo "A full disk for the kept copies: not tested, as tmpfs cannot be mounted here"
+fi
 echo "Console tool's wildcards and names: passed"
