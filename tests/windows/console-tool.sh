@@ -62,6 +62,21 @@ errors=$(tr -d '\r' < "$work/errors")
 [ "$errors" = "$(leftOut 'c:d.txt' '*.txt')"$'\n'"$(leftOut 'inner\x.txt' '*.txt')" ] || fail "names left out said: $errors"
 cmp -s found/inner/x.txt <(edl4) || fail "the file that a name left out would lead to was changed"
 
+# One file that patterns and its short 8.3 name give again is asked about and converted once; the
+# other names are told to be the same file. A pattern is matched against long names alone.
+mkdir dups
+edl4 > dups/longname-edit.txt
+echo 'plain notes' > dups/longname-notes.txt
+short=$("$wine" cmd /c 'dir /x dups' 2>/dev/null | tr -d '\r' | awk '$NF == "longname-edit.txt" { print $(NF - 1) }')
+[[ "$short" == *"~"* ]] || fail "no short name for longname-edit.txt: $short"
+output=$("$wine" "$cli" -v -y 'dups\*.txt' "dups\\$short" 'dups\LONG*' "dups\\${short%.*}*" 2> "$work/errors" |
+    tr -d '\r') || true
+expected=$(printf '%s\n' 'dups\longname-edit.txt: Converted' 'dups\longname-notes.txt: Skipped: not a version 4 EDL' \
+    "dups\\$short: the same file as dups\\longname-edit.txt" 'dups\longname-edit.txt: the same file as dups\longname-edit.txt' \
+    'dups\longname-notes.txt: the same file as dups\longname-notes.txt')
+[[ "$output" == "$expected"$'\n'"dups\\${short%.*}*: Cannot open file"* ]] || fail "one file given again said: $output"
+[ "$(grep -c 'Skip this file' "$work/errors")" = 1 ] || fail "one file given again was asked about: $(cat "$work/errors")"
+
 # Names that differ only in letter case are two files in a folder that heeds it, as Linux folders
 # seen through Wine do.
 mkdir twins
