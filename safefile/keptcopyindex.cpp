@@ -18,9 +18,16 @@ std::string namePrefix(const std::filesystem::path& original)
 {
     std::string name = pathText(original.filename());
     if (name.size() > NameBytesKept) {
-        std::size_t cut = NameBytesKept;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
+        // Back to the first byte of a character the cut would split, at most three bytes back;
+        // bytes that are no UTF-8 character are cut where they stand, so that a name of them keeps
+        // as many bytes as any.
+        const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
+        std::size_t cut = NameBytesKept, start = cut;
+        while (start > 0 && cut - start < 3 && (byteAt(start) & 0xC0) == 0x80)
+            --start;
+        const std::size_t length = byteAt(start) >= 0xF0 ? 4 : byteAt(start) >= 0xE0 ? 3 : byteAt(start) >= 0xC0 ? 2 : 1;
+        if (start < cut && start + length > cut)
+            cut = start;
         name.resize(cut);
     }
     return name + ".";

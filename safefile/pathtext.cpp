@@ -4,11 +4,78 @@
 
 namespace tarnivo {
 
+#ifdef _WIN32
+namespace {
+
+// WTF-8: UTF-8 that also encodes a surrogate standing alone, as a name on NTFS may hold one, so
+// that every name comes back from its text as it was, and no two names share one text.
+std::string wtf8(const std::wstring& wide)
+{
+    std::string text;
+    text.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t code = static_cast<char16_t>(wide[i]);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += static_cast<char>(0xC0 | (code >> 6));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text += static_cast<char>(0xE0 | (code >> 12));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (code >> 18));
+            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return text;
+}
+
+// The reverse of wtf8. A byte that begins no character, as text that no path gave can hold, becomes
+// U+FFFD.
+std::wstring fromWtf8(const std::string& text)
+{
+    std::wstring wide;
+    wide.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char first = byte(at);
+        const std::size_t size = first < 0x80 ? 1 : first >= 0xF5 ? 0 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+        char32_t code = size == 1 ? first : first & (0x7F >> size);
+        bool whole = size > 0 && at + size <= text.size();
+        for (std::size_t i = 1; whole && i < size; ++i) {
+            whole = (byte(at + i) & 0xC0) == 0x80;
+            code = (code << 6) | (byte(at + i) & 0x3F);
+        }
+        whole = whole && code >= (size <= 1 ? 0u : size == 2 ? 0x80u : size == 3 ? 0x800u : 0x10000u) && code <= 0x10FFFF;
+        if (!whole) {
+            wide += L'\uFFFD';
+            ++at;
+            continue;
+        }
+        if (code >= 0x10000) {
+            wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(code);
+        }
+        at += size;
+    }
+    return wide;
+}
+
+} // namespace
+#endif
+
 std::string pathText(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return wtf8(path.native());
 #else
     return path.native();
 #endif
@@ -17,7 +84,7 @@ std::string pathText(const std::filesystem::path& path)
 std::filesystem::path pathFromText(const std::string& text)
 {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return std::filesystem::path(fromWtf8(text));
 #else
     return std::filesystem::path(text);
 #endif

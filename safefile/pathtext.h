@@ -6,7 +6,8 @@
 namespace tarnivo {
 
 // Paths as text, for messages and command lines: their own bytes on POSIX systems, where nothing
-// is re-encoded, and UTF-8 on Windows, whose paths are wide characters.
+// is re-encoded, and UTF-8 on Windows, whose paths are wide characters (WTF-8: a surrogate that
+// stands alone in a name, as NTFS allows, is kept, so that the text leads back to the same name).
 std::string pathText(const std::filesystem::path& path);
 std::filesystem::path pathFromText(const std::string& text);
 

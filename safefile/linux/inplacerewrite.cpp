@@ -62,6 +62,13 @@ void tellWhereTheOriginalIs(const std::filesystem::path& path, const KeptCopy& c
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
+FileError mixedWriters(const std::filesystem::path& path, const KeptCopy& copy)
+{
+    return FileError(changedByAnotherProgram(path).what(),
+                     "Both programs wrote to it at once, so it may hold a mix of the two; its original content is kept in " +
+                         copy.shownName());
+}
+
 FileError withCopyKept(const FileError& failure, const KeptCopy& copy)
 {
     return FileError(failure.what(), failure.reason() + "; its original content is kept in " + copy.shownName());
@@ -92,15 +99,15 @@ public:
     Stop putOriginalBack();
     int error() const { return error_; }
 
-    // Leaves the file to another program that may have been let in, saying what it holds: the
-    // other program's work, or, when it is still as this rewrite left it, maybe a mix of both.
-    [[noreturn]] void leaveToTheOtherProgram(bool mixed);
+    // Leaves the file to another program that may have been let in, saying that it may hold a mix
+    // of both programs' writes, and where the original is.
+    [[noreturn]] void leaveToTheOtherProgram();
 
 private:
     bool carryOn() const { return rewrite_.wanted() && !terminationRequested(); }
     bool nameLeadsHere() const;
     bool asLeft(const std::function<bool()>& carryOn) const;
-    bool originalAhead(std::uint64_t length) const;
+    bool holdsAhead(int expected, std::uint64_t from, std::uint64_t to) const;
     Stop lookAtLease(bool restoring, bool afterWriting);
     Stop writeHeld(std::string_view piece, std::uint64_t& end, bool restoring);
     Stop resize(std::uint64_t size, bool restoring);
@@ -133,12 +140,14 @@ bool Overwriting::asLeft(const std::function<bool()>& carryOn) const
 }
 
 // Where no lease keeps other writers out: whether the file still has the size this rewrite left it
-// at, and the original's bytes where `length` bytes are to be written next.
-bool Overwriting::originalAhead(std::uint64_t length) const
+// at, and from `from` to `to` the bytes of `expected` that it left there, which are to be written
+// over next: the original's, as new content goes over them, or the new content's, as the original
+// is put back.
+bool Overwriting::holdsAhead(int expected, std::uint64_t from, std::uint64_t to) const
 {
     struct stat now;
     return ::fstat(target_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) == size_ &&
-           sameBytes(target_, copy_.descriptor(), written_, std::min(written_ + length, copy_.size()), always);
+           sameBytes(target_, expected, from, std::max(from, to), always);
 }
 
 // Where a lease was granted, whether it lets the next write be made (or, just after a write,
@@ -219,7 +228,7 @@ Stop Overwriting::writeNewContent()
             return Stop::NameMoved;
         // Where no lease keeps other writers out, the file must still be as this rewrite left it,
         // and the bytes about to be written over the original's.
-        if (!lease_.granted() && !originalAhead(piece.size()))
+        if (!lease_.granted() && !holdsAhead(copy_.descriptor(), written_, std::min(written_ + piece.size(), copy_.size())))
             return Stop::Mixed;
         if (const Stop stop = writeHeld(piece, written_, false); stop != Stop::None)
             return stop;
@@ -227,7 +236,7 @@ Stop Overwriting::writeNewContent()
     }
     if (!carryOn())
         return Stop::NotWanted;
-    if (!lease_.granted() && !originalAhead(0))
+    if (!lease_.granted() && !holdsAhead(copy_.descriptor(), 0, 0))
         return Stop::Mixed;
     if (const Stop stop = resize(rewrite_.size, false); stop != Stop::None)
         return stop;
@@ -237,6 +246,9 @@ Stop Overwriting::writeNewContent()
     return nameLeadsHere() ? Stop::None : Stop::NameMoved;
 }
 
+// Where no lease keeps other writers out, the original goes back only over what this rewrite
+// wrote, and the file is read back once it is back: another program's write that landed meanwhile
+// is never written over.
 Stop Overwriting::putOriginalBack()
 {
     Stop stop = Stop::None;
@@ -244,6 +256,11 @@ Stop Overwriting::putOriginalBack()
                                      [&](std::string_view part, std::uint64_t) {
                                          if (terminationGraceOver())
                                              return false;
+                                         if (!lease_.granted() &&
+                                             !holdsAhead(rewrite_.content, restored_, restored_ + part.size())) {
+                                             stop = Stop::Mixed;
+                                             return false;
+                                         }
                                          stop = writeHeld(part, restored_, true);
                                          return stop == Stop::None;
                                      });
@@ -251,10 +268,16 @@ Stop Overwriting::putOriginalBack()
         return stop;
     if (read != PartsRead::All)
         return Stop::Failed;
-    return resize(copy_.size(), true);
+    if (!lease_.granted() && !holdsAhead(rewrite_.content, restored_, written_))
+        return Stop::Mixed;
+    if (const Stop resized = resize(copy_.size(), true); resized != Stop::None)
+        return resized;
+    if (!lease_.granted() && !asLeft([] { return !terminationGraceOver(); }))
+        return Stop::Mixed;
+    return Stop::None;
 }
 
-void Overwriting::leaveToTheOtherProgram(bool mixed)
+void Overwriting::leaveToTheOtherProgram()
 {
     if (written_ == 0) {
         // Nothing of this rewrite's is in the file: it is the original, or the other program's.
@@ -267,10 +290,9 @@ void Overwriting::leaveToTheOtherProgram(bool mixed)
         tellWhereTheOriginalIs(rewrite_.path, copy_);
         endAsTerminated();
     }
-    const std::string reason = !mixed && !asLeft(always) ? "It was left as the other program made it"
-                                                         : "Both programs wrote to it at once, so it may hold a mix of the two";
-    throw FileError(changedByAnotherProgram(rewrite_.path).what(),
-                    reason + "; its original content is kept in " + copy_.shownName());
+    // Whether the other program's write covers all of this rewrite's cannot be told: what differs
+    // from what this rewrite left may be only part of the file.
+    throw mixedWriters(rewrite_.path, copy_);
 }
 
 } // namespace
@@ -331,11 +353,11 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         return true;
     }
     if (stopped == Stop::LeaseLost || stopped == Stop::Mixed)
-        file.leaveToTheOtherProgram(stopped == Stop::Mixed);
+        file.leaveToTheOtherProgram();
     const int error = file.error();
     const Stop back = file.putOriginalBack();
     if (back == Stop::LeaseLost || back == Stop::Mixed)
-        file.leaveToTheOtherProgram(back == Stop::Mixed);
+        file.leaveToTheOtherProgram();
     const bool restored = back == Stop::None;
     if (restored)
         copy.remove();
@@ -346,6 +368,9 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     }
     if (stopped == Stop::NotWanted && restored)
         return false; // no longer wanted, and as it was
+    // Another program came in, and the file holds part of this rewrite's content still.
+    if (!restored && (stopped == Stop::NameMoved || stopped == Stop::WriterWaits))
+        throw mixedWriters(path, copy);
     const FileError failure = stopped == Stop::Failed      ? cannotWrite(path, reasonOf(error))
                               : stopped == Stop::NotWanted ? cannotWrite(path, "The conversion was cancelled")
                                                            : changedByAnotherProgram(path);

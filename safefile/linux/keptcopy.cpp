@@ -155,9 +155,21 @@ std::filesystem::path keptCopiesFolder()
     return place.base;
 }
 
-// A run leaves nothing here where /proc is mounted, however it ends; without /proc a copy that is
-// not yet whole has a temporary name, which no other run could tell from a live run's.
-void removeKeptCopiesLeftovers() {}
+// A run leaves nothing here where it can make files that no name leads to, however it ends;
+// elsewhere (no /proc, a file system without such files) a copy that is not yet whole has a
+// temporary name, which a run that died leaves. The folder is not made for this.
+void removeKeptCopiesLeftovers()
+{
+    const std::filesystem::path folder = keptCopiesFolder();
+    const Descriptor opened(folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid())
+        return;
+    const std::string failed = removeDeadTemporaries(opened.get());
+    if (!failed.empty())
+        throw FileError("Cannot remove file " + tarnivo::shownName(folder / failed),
+                        reasonOf(errno) + "; a run that did not finish left it there");
+}
 
 std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, const std::string& identity, int from,
                                        std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn)
@@ -226,10 +238,12 @@ std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, co
     return copy;
 }
 
+// The removal is flushed: a copy that a power cut brought back would be taken by the next run for
+// the original of a rewrite that did not finish.
 void KeptCopy::remove() noexcept
 {
-    if (folder_ && !name_.empty())
-        ::unlinkat(folder_.get(), name_.c_str(), 0);
+    if (folder_ && !name_.empty() && ::unlinkat(folder_.get(), name_.c_str(), 0) == 0)
+        ::fsync(folder_.get());
     name_.clear();
 }
 

@@ -16,6 +16,9 @@
 #include <ctime>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,14 +114,25 @@ bool isOnOverlay(int file)
     return ::fstatfs(file, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
 }
 
-// Whether the file a name leads to holds what was read, byte for byte, as `digest` has it.
-bool holdsWhatWasRead(int folder, const std::string& name, const struct stat& read, const ContentDigest& digest)
+// Whether the file a name leads to holds what was read, byte for byte, as `digest` has it. Throws
+// "Cannot write file" for `path` when it cannot be looked at or read for another reason than that.
+bool holdsWhatWasRead(const std::filesystem::path& path, int folder, const std::string& name, const struct stat& read,
+                      const ContentDigest& digest)
 {
     struct stat status;
     const Descriptor file = openRegularFile(folder, name, O_RDONLY | O_NONBLOCK, status);
+    if (!file && status.st_mode == 0 && errno != ENOENT)
+        throw cannotWrite(path, reasonOf(errno));
+    if (!file || status.st_dev != read.st_dev || status.st_ino != read.st_ino)
+        return false;
     ContentDigest found;
-    return file && status.st_dev == read.st_dev && status.st_ino == read.st_ino &&
-           digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found) && found.value() == digest.value();
+    if (digestBytes(file.get(), static_cast<std::uint64_t>(read.st_size), found))
+        return found.value() == digest.value();
+    const int error = errno;
+    struct stat now;
+    if (::fstat(file.get(), &now) == 0 && now.st_size < read.st_size)
+        return false; // shorter now
+    throw cannotWrite(path, reasonOf(error));
 }
 
 // The names of a file's extended attributes; none where the file system keeps none, and nothing
@@ -209,6 +223,17 @@ bool copyAttributes(int from, int to, const struct stat& status, int folder)
            copyInodeFlags(from, to, folder);
 }
 
+// Where new content needs a temporary name from the start, what runs that died left under such
+// names in the folder is removed, the first time this process writes there.
+void removeDeadTemporariesOnce(const Folder& folder)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::uint64_t, std::uint64_t>> cleaned;
+    const std::lock_guard held(lock);
+    if (cleaned.emplace(folder.identity.device, folder.identity.file).second)
+        removeDeadTemporaries(folder.descriptor.get()); // litter only: what cannot be removed stays
+}
+
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
 {
     if (error == EMFILE || error == ENFILE)
@@ -241,7 +266,7 @@ struct FileReplacement::Native {
 
     void discard() noexcept;
     bool nameContent();
-    void prepareToPlace();
+    bool rewriteInsteadOfRenaming(const std::filesystem::path& path, const std::function<bool()>& wanted);
     bool putInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
     bool rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted);
 };
@@ -369,8 +394,10 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
         n.content = createUnnamedOrNamed(folder, n.temporaryName);
-        if (!n.temporaryName.empty())
+        if (!n.temporaryName.empty()) {
             n.guard = TemporaryFileGuard(folder, n.temporaryName);
+            removeDeadTemporariesOnce(*n.folder);
+        }
         if (!n.content && errno != EACCES && errno != EPERM && errno != EROFS) {
             if (errno == EMFILE || errno == ENFILE)
                 throw TooManyOpenFiles(cannotCreate(path_, reasonOf(errno)));
@@ -426,18 +453,25 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
 // when it cannot have one; it is then written over the file instead.
 bool FileReplacement::Native::nameContent()
 {
+    // Locked as named temporaries are, so that no other run takes it for one that a dead run left.
+    ::flock(content.get(), LOCK_EX | LOCK_NB);
     if (!nameUnnamed(content.get(), folder->descriptor.get(), ".tarnivo-", temporaryName))
         return false;
     guard = TemporaryFileGuard(folder->descriptor.get(), temporaryName);
     return true;
 }
 
-// Unnamed content needs a name beside the file to take its place; where it cannot have one, it is
-// written over the file instead.
-void FileReplacement::Native::prepareToPlace()
+// The content is written over the file after all; it needs no name beside it for that, and one
+// would outlast a crash.
+bool FileReplacement::Native::rewriteInsteadOfRenaming(const std::filesystem::path& path,
+                                                       const std::function<bool()>& wanted)
 {
-    if (!inPlace && temporaryName.empty() && !nameContent())
-        inPlace = true;
+    if (!temporaryName.empty())
+        ::unlinkat(folder->descriptor.get(), temporaryName.c_str(), 0);
+    temporaryName.clear();
+    guard.release();
+    inPlace = true;
+    return rewriteInPlace(path, wanted);
 }
 
 // False when the file is left as it was, since it is no longer wanted.
@@ -446,7 +480,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     if (inPlace)
         return rewriteInPlace(path, wanted);
     const int at = folder->descriptor.get();
-    if (readDigest && !holdsWhatWasRead(at, name, original, *readDigest))
+    if (readDigest && !holdsWhatWasRead(path, at, name, original, *readDigest))
         throw changedByAnotherProgram(path);
     struct stat now;
     const bool found = ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
@@ -454,7 +488,12 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
         throw cannotWrite(path, reasonOf(errno));
     if (!found || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
+    // Unnamed content is named only now, as it takes the file's place, so that no crash before
+    // leaves a name of it.
+    if (temporaryName.empty() && !nameContent())
+        return rewriteInsteadOfRenaming(path, wanted);
     if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
+        ::flock(content.get(), LOCK_UN); // the file's own now
         temporaryName.clear();
         guard.release();
         return true;
@@ -462,8 +501,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     // A sticky folder may refuse to replace another's file; a mount point cannot be replaced.
     if (errno != EPERM && errno != EBUSY && errno != EXDEV)
         throw cannotWrite(path, reasonOf(errno));
-    inPlace = true;
-    return rewriteInPlace(path, wanted);
+    return rewriteInsteadOfRenaming(path, wanted);
 }
 
 bool FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, const std::function<bool()>& wanted)
@@ -547,7 +585,6 @@ void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacemen
     };
     for (std::size_t i = 0; i < synced; ++i) {
         Native& n = *replacements[i]->native_;
-        n.prepareToPlace();
         observePlacement(PlacementStep::BeforeCheck, replacements[i]->path_);
         bool isPut = false;
         try {

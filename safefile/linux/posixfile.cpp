@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/statfs.h>
 #include <sys/uio.h>
@@ -197,31 +198,52 @@ Descriptor openRegularFile(int folder, const std::string& name, int flags, struc
         return Descriptor();
     const std::string opened = "/proc/self/fd/" + std::to_string(path.get());
     Descriptor file(::open(opened.c_str(), flags | O_NOCTTY | O_CLOEXEC));
-    if (file || errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+    if (!file && (errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)) {
+        status = {}; // a regular file that could not be opened: errno says why
+        return file;
+    }
+    if (file)
         return file;
     file.reset(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat found;
-    if (file && (::fstat(file.get(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino)) {
+    if (!file || ::fstat(file.get(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino) {
+        const bool replaced = bool(file);
         file.reset();
         status = {};
-        errno = ENOENT; // it was replaced meanwhile
+        if (replaced)
+            errno = ENOENT; // it was replaced meanwhile
     }
     return file;
 }
 
+namespace {
+
+constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t randomLength = 12;
+
+} // namespace
+
 bool randomName(const std::string& prefix, std::string& name)
 {
-    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[12];
+    constexpr const char* letters = randomLetters;
+    unsigned char random[randomLength];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
         return false;
     name = prefix;
     for (unsigned char byte : random)
-        name += letters[byte % (sizeof letters - 1)];
+        name += letters[byte % (sizeof randomLetters - 1)];
     return true;
 }
 
 namespace {
+
+// Whether `name` in `folder` leads to the open `file`, not through a link.
+bool isNamed(int folder, const std::string& name, int file)
+{
+    struct stat named, opened;
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 
 // An unnamed file is named through its entry in /proc, which chroots and small containers may lack.
 bool unnamedFilesCanBeNamed()
@@ -245,12 +267,52 @@ Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string
         if (!randomName(prefix, candidate))
             return Descriptor();
         file.reset(::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file)
-            name = candidate;
-        if (file || errno != EEXIST)
+        if (!file && errno != EEXIST)
             return file;
+        // Locked for as long as it is open, so that another run can tell it from one left by a run
+        // that died (where the file system takes no lock, it cannot). Another run may have taken it
+        // for such before it was locked: it is made anew.
+        if (!file)
+            continue;
+        const bool locked = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+        if (locked ? isNamed(folder, candidate, file.get()) : errno != EWOULDBLOCK) {
+            name = candidate;
+            return file;
+        }
     }
+    errno = EEXIST;
     return Descriptor();
+}
+
+std::string removeDeadTemporaries(int folder, const std::string& prefix)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return {}; // a folder that may not be read (-wx) keeps what it has
+    }
+    std::string failed;
+    int failure = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + randomLength || !name.starts_with(prefix) ||
+            name.find_first_not_of(randomLetters, prefix.size()) != std::string::npos)
+            continue;
+        struct stat status;
+        const Descriptor file = openRegularFile(folder, name, O_RDONLY | O_NONBLOCK, status);
+        // A lock not to be had, or none to be had at all, may be a live run's.
+        if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !isNamed(folder, name, file.get()))
+            continue;
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT && failed.empty()) {
+            failed = name;
+            failure = errno;
+        }
+    }
+    ::closedir(entries);
+    errno = failure;
+    return failed;
 }
 
 bool linkUnnamed(int file, int folder, const std::string& name)

@@ -1,6 +1,7 @@
 #include "writelease.h"
 
 #include "fileerror.h"
+#include "pathtext.h"
 #include "platformfile.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <linux/magic.h>
 #include <string>
 #include <sys/stat.h>
@@ -88,8 +90,15 @@ std::vector<std::string> programsHolding(int file)
         const std::string id = process->d_name;
         if (id.find_first_not_of("0123456789") != std::string::npos || id == self || !holds(id, status))
             continue;
-        std::string name;
-        std::getline(std::ifstream("/proc/" + id + "/comm"), name);
+        // A program names itself, line breaks and all: its name is quoted as a file's is where it
+        // holds anything that could act on a terminal or pass for more of the message.
+        std::ostringstream comm;
+        comm << std::ifstream("/proc/" + id + "/comm").rdbuf();
+        std::string name = comm.str();
+        if (name.ends_with('\n'))
+            name.pop_back();
+        if (!name.empty())
+            name = shownName(name);
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }

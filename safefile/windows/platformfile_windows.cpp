@@ -92,17 +92,19 @@ bool holdsWhatWasRead(HANDLE file, std::uint64_t size, const ContentDigest& dige
 // one is given. `share` says what others may do meanwhile. A hold by another program is waited out
 // as long as `wait` allows. Throws "was changed by another program" for `path` when it is not the
 // file as it was read, "is in use by another program" when another program holds it for longer,
-// and "Cannot create file" when the system will not open it.
+// and "Cannot create file" when the system will not open it. A link is followed only where
+// `throughLink` says that the file was reached through one.
 Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read,
                      const ContentDigest* digest, DWORD access, DWORD share, const std::filesystem::path& path,
-                     HoldWait& wait)
+                     HoldWait& wait, bool throughLink = false)
 {
     if (digest)
         access |= GENERIC_READ;
     Handle handle;
     do
         handle.reset(::CreateFileW(extendedPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                   (throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) | FILE_FLAG_BACKUP_SEMANTICS,
+                                   nullptr));
     while (!handle && isHeld(::GetLastError()) && wait.again());
     if (!handle) {
         const DWORD error = ::GetLastError();
@@ -144,14 +146,28 @@ std::optional<std::wstring> finalName(HANDLE file, DWORD flags)
     }
 }
 
-// The path of the file that was opened, whatever links led to it: its replacement goes there.
-// Where the system cannot tell (Wine, for a path longer than 260 characters), the full name as
-// given serves: a link there would then become a plain file, and the file is still checked before
-// it is replaced.
-std::filesystem::path finalPathOf(HANDLE file, const std::filesystem::path& given)
+// Whether a name leads to the file open as `opened` through a link: the name itself is another
+// file, or the file's path on its volume is not the name's (Wine, which opens no link itself,
+// follows it there too).
+bool isThroughLink(const std::filesystem::path& name, HANDLE file, const BY_HANDLE_FILE_INFORMATION& opened)
 {
-    const std::optional<std::wstring> name = finalName(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    return name ? std::filesystem::path(*name) : std::filesystem::path(extendedPath(given));
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto* fileName = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!::GetFileInformationByHandleEx(file, FileNameInfo, fileName, static_cast<DWORD>(buffer.size())))
+        return true;
+    const std::wstring given = extendedPath(name);
+    const std::size_t root = given.find(L'\\', 4); // after \\?\C:
+    const std::wstring_view onVolume(fileName->FileName, fileName->FileNameLength / sizeof(wchar_t));
+    if (root == std::wstring::npos ||
+        ::CompareStringOrdinal(given.c_str() + root, static_cast<int>(given.size() - root), onVolume.data(),
+                               static_cast<int>(onVolume.size()), TRUE) != CSTR_EQUAL)
+        return true;
+    const Handle itself(::CreateFileW(extendedPath(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                      nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return !itself || !::GetFileInformationByHandle(itself.get(), &information) ||
+           identityOf(information) != identityOf(opened);
 }
 
 // The volume that holds an open file, as the root of its path (a drive, or the folder that the
@@ -269,6 +285,9 @@ bool giveSecurity(HANDLE original, HANDLE content)
 struct InputFile::Native {
     Handle file;
     std::filesystem::path finalPath; // links resolved
+    // The system could not tell where the link that led to the file leads: the file is reached
+    // through it, and rewritten in place.
+    bool throughLink = false;
     BY_HANDLE_FILE_INFORMATION information{};
     // What was read from the start, where the size and times cannot tell a later change.
     std::shared_ptr<ContentDigest> digest;
@@ -278,6 +297,7 @@ struct FileReplacement::Native {
     std::filesystem::path target;
     BY_HANDLE_FILE_INFORMATION original{};
     std::shared_ptr<const ContentDigest> readDigest;
+    bool throughLink = false;
     Handle content;
     std::filesystem::path temporary; // beside the target, until the content has the target's name
     bool inPlace = false;
@@ -392,6 +412,10 @@ std::string comparableName(const std::filesystem::path& path)
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>())
 {
+    // Such a name would lead the replacement and every later check to another file, by its trimmed
+    // name.
+    if (hasTrimmedName(path))
+        throw cannotOpen(path, TrimmedNameReason);
     // Others may read the file while it is open, but not write it. A folder opens too, to be told
     // apart from a file that may not be read.
     HoldWait wait;
@@ -412,7 +436,17 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
         throw cannotOpen(path, "Not a regular file");
     if (native_->information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         throw cannotOpen(path, "Is a folder");
-    native_->finalPath = finalPathOf(native_->file.get(), path);
+    // The path of the file that was opened, whatever links led to it: its replacement goes there.
+    // Where the system cannot tell (Wine, past 260 characters), the name as given serves, and a link
+    // there is followed in place, never replaced by a plain file.
+    if (const auto name = finalName(native_->file.get(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) {
+        native_->finalPath = *name;
+    } else {
+        native_->finalPath = extendedPath(path);
+        native_->throughLink = isThroughLink(path, native_->file.get(), native_->information);
+    }
+    if (hasTrimmedName(native_->finalPath))
+        throw cannotOpen(path, TrimmedNameReason);
     if (timesMayHideChanges(native_->file.get(), native_->information))
         native_->digest = std::make_shared<ContentDigest>();
 }
@@ -457,15 +491,16 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     n.target = original.native_->finalPath;
     n.original = original.native_->information;
     n.readDigest = original.native_->digest;
+    n.throughLink = original.native_->throughLink;
     // A privileged user gets past the read-only attribute in some Windows layers: it is asked
     // here. Whether the file takes writing is asked when it is replaced, once we no longer hold it
     // open for reading, which keeps writers away.
     if (n.original.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         throw cannotCreate(path_, reasonOf(ERROR_ACCESS_DENIED));
 
-    // A new file in place of one with several names would part it from its other names, and one in
-    // place of a file with named streams would lose them.
-    n.inPlace = n.original.nNumberOfLinks > 1 || hasNamedStreams(input);
+    // A new file in place of one with several names would part it from its other names, one in
+    // place of a file with named streams would lose them, and one in place of a link cut it.
+    n.inPlace = n.original.nNumberOfLinks > 1 || n.throughLink || hasNamedStreams(input);
     if (!n.inPlace) {
         n.content = createTemporary(n.target.parent_path(), L".tarnivo-", n.temporary);
         if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
@@ -500,7 +535,7 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     for (std::string_view piece : pieces)
         block += piece;
     if (!writeAt(native_->content.get(), block, native_->written))
-        throw cannotWrite(path_, lastReason());
+        throw cannotWrite(path_, native_->inPlace ? cannotWriteInKeptCopies() : lastReason());
     native_->written += block.size();
 }
 
@@ -571,8 +606,8 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)
 {
     // No other program may write or remove the file while it is rewritten.
-    const Handle file =
-        openUnchanged(target, original, readDigest.get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, path, wait);
+    const Handle file = openUnchanged(target, original, readDigest.get(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ, path, wait, throughLink);
 
     DeferredEnd rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };

@@ -64,6 +64,17 @@ bool isTooLong(const std::filesystem::path& path)
     return false;
 }
 
+bool hasTrimmedName(const std::filesystem::path& path)
+{
+    const std::wstring full = extendedPath(path);
+    // After \\?\ (or \\.\), where "." and ".." are names like any other, the end of each name.
+    for (std::size_t end = 5; end <= full.size(); ++end) {
+        if ((end == full.size() || full[end] == L'\\') && (full[end - 1] == L'.' || full[end - 1] == L' '))
+            return true;
+    }
+    return false;
+}
+
 bool makeFolders(const std::filesystem::path& folder)
 {
     if (::CreateDirectoryW(extendedPath(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)

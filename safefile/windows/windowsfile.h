@@ -42,6 +42,10 @@ std::wstring extendedPath(const std::filesystem::path& path);
 bool isTooLong(const std::filesystem::path& path);
 // The reason given for such a path.
 inline constexpr char TooLongReason[] = "The path is too long for Windows";
+// Whether a name in a path ends with a dot or a space: one that only an extended-length path
+// reaches, and that the system's other ways with names take for another, trimmed name.
+bool hasTrimmedName(const std::filesystem::path& path);
+inline constexpr char TrimmedNameReason[] = "A name in the path ends with a dot or a space, which Windows does not allow";
 
 // Makes a folder and the folders it lies in, as needed. False, with the last error set, when it
 // cannot.

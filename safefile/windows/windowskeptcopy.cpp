@@ -170,6 +170,11 @@ Handle createInKeptCopies(const std::filesystem::path& path)
     return file;
 }
 
+std::string cannotWriteInKeptCopies()
+{
+    return "Cannot keep the converted content in " + shownName(keptCopiesFolder()) + ": " + lastReason();
+}
+
 std::filesystem::path keptCopiesFolder()
 {
     const std::filesystem::path folder = localAppData();

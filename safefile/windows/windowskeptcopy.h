@@ -43,5 +43,8 @@ private:
 // waits that will be written over its original. Throws "Cannot create file" for `path`, naming the
 // folder, when it cannot be made.
 Handle createInKeptCopies(const std::filesystem::path& path);
+// Why content could not be written to such a file, naming the folder, which may lie on another
+// disk than the original: the system's reason for the last error.
+std::string cannotWriteInKeptCopies();
 
 } // namespace tarnivo

@@ -62,6 +62,21 @@ errors=$(tr -d '\r' < "$work/errors")
 [ "$errors" = "$(leftOut 'c:d.txt' '*.txt')"$'\n'"$(leftOut 'inner\x.txt' '*.txt')" ] || fail "names left out said: $errors"
 cmp -s found/inner/x.txt <(edl4) || fail "the file that a name left out would lead to was changed"
 
+# One file that patterns and its short 8.3 name give again is asked about and converted once; the
+# other names are told to be the same file. A pattern is matched against long names alone.
+mkdir dups
+edl4 > dups/longname-edit.txt
+echo 'plain notes' > dups/longname-notes.txt
+short=$("$wine" cmd /c 'dir /x dups' 2>/dev/null | tr -d '\r' | awk '$NF == "longname-edit.txt" { print $(NF - 1) }')
+[[ "$short" == *"~"* ]] || fail "no short name for longname-edit.txt: $short"
+output=$("$wine" "$cli" -v -y 'dups\*.txt' "dups\\$short" 'dups\LONG*' "dups\\${short%.*}*" 2> "$work/errors" |
+    tr -d '\r') || true
+expected=$(printf '%s\n' 'dups\longname-edit.txt: Converted' 'dups\longname-notes.txt: Skipped: not a version 4 EDL' \
+    "dups\\$short: the same file as dups\\longname-edit.txt" 'dups\longname-edit.txt: the same file as dups\longname-edit.txt' \
+    'dups\longname-notes.txt: the same file as dups\longname-notes.txt')
+[[ "$output" == "$expected"$'\n'"dups\\${short%.*}*: Cannot open file"* ]] || fail "one file given again said: $output"
+[ "$(grep -c 'Skip this file' "$work/errors")" = 1 ] || fail "one file given again was asked about: $(cat "$work/errors")"
+
 # Names that differ only in letter case are two files in a folder that heeds it, as Linux folders
 # seen through Wine do.
 mkdir twins
@@ -97,5 +112,31 @@ if mkdir clone1 clone2 && mount -t tmpfs -o size=1m tarnivo-clone clone1 2>/dev/
         fail "two clones' files said: $output"
 else
     echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
+fi
+
+# A file with a second name is rewritten in place, its converted content and a copy of its original
+# kept in LOCALAPPDATA meanwhile, which may lie on a disk of its own. That disk full, the run names
+# the folder whose disk it is, whichever of the two did not fit, and leaves nothing there.
+if mkdir full && mount -t tmpfs -o size=64k tarnivo-full full 2>/dev/null; then
+    mounts+=("$work/full")
+    mkdir full/Tarnivo
+    for case in "60000:the converted content" "26000:a copy of the original"; do
+        size=${case%%:*} kept=${case#*:}
+        rm -f big.txt big-too.txt
+        { printf '%s\r\n' "$header"; for ((row = 1; ; row++)); do printf '%d;    0;    AUDIO\r\n' "$row"; done; } |
+            head -c "$size" > big.txt || true
+        printf '\r\n' >> big.txt
+        cp big.txt big.original
+        ln big.txt big-too.txt
+        status=0
+        output=$("$wine" cmd /c "set LOCALAPPDATA=Z:${work//\//\\}\\full&& Z:${cli//\//\\} big.txt" 2>&1 | tr -d '\r') || status=$?
+        folder="Z:${work//\//\\}\\full\\Tarnivo"
+        [ "$output" = "$(printf 'tarnivo-cli: Cannot write file big.txt.\nCannot keep %s in %s: Disk full.' "$kept" "$folder")" ] ||
+            fail "a full disk for $kept said ($status): $output"
+        cmp -s big.txt big.original || fail "a full disk for $kept changed the file"
+        [ -z "$(ls -A full/Tarnivo)" ] || fail "a full disk for $kept left $(ls -A full/Tarnivo)"
+    done
+else
+    echo "A full disk for the kept copies: not tested, as tmpfs cannot be mounted here"
 fi
 echo "Console tool's wildcards and names: passed"

@@ -36,6 +36,30 @@ std::string onExt2(const fs::path& image, const fs::path& disk, const std::funct
         .report;
 }
 
+// The disk in `image` as a power cut now would leave it (a copy of its image, taken before anything
+// else is written), checked and repaired as at the next start and mounted at `seen` while `look`
+// looks at it.
+std::string afterAPowerCut(const fs::path& image, const fs::path& copy, const fs::path& seen,
+                           const std::function<std::string()>& look)
+{
+    const std::string take = "cp --sparse=always '" + image.string() + "' '" + copy.string() + "'";
+    if (std::system(take.c_str()) != 0)
+        return "cannot copy the image";
+    fs::create_directory(seen);
+    const std::string check = "e2fsck -fy '" + copy.string() + "' >/dev/null 2>&1; [ $? -lt 4 ] && mount -o loop,ro '" +
+                              copy.string() + "' '" + seen.string() + "'";
+    if (std::system(check.c_str()) != 0)
+        return "cannot check and mount the copy";
+    const std::string found = look();
+    std::system(("umount '" + seen.string() + "'").c_str());
+    return found;
+}
+
+std::string stateOf(const fs::path& file)
+{
+    return !fs::exists(file) ? "missing" : readBytes(file) == Version5 ? "converted" : "not converted";
+}
+
 // The disk as a power cut right after the run would leave it (a copy of its image, taken before
 // anything else is written), checked and repaired as at the next start, then each file's content
 // there, one per line.
@@ -57,24 +81,12 @@ TEST_P(PowerCutAfterTheRun, LeavesEachConvertedFileUnderItsName)
             return std::string("cannot sync");
         ScriptedQuestions questions;
         const std::string error = errorOf(files, questions);
-        const std::string take = "cp --sparse=always '" + image.string() + "' '" + copy.string() + "'";
-        if (std::system(take.c_str()) != 0)
-            return std::string("cannot copy the image");
-        fs::create_directory(seen);
-        const std::string check = "e2fsck -fy '" + copy.string() + "' >/dev/null 2>&1; [ $? -lt 4 ] && mount -o loop,ro '" +
-                                  copy.string() + "' '" + seen.string() + "'";
-        if (std::system(check.c_str()) != 0)
-            return std::string("cannot check and mount the copy");
-        std::string found = error;
-        for (const fs::path& file : files) {
-            const fs::path after = seen / file.filename();
-            found += "\n" + file.filename().string() + ": " +
-                     (!fs::exists(after)               ? "missing"
-                      : readBytes(after) == Version5 ? "converted"
-                                                       : "not converted");
-        }
-        std::system(("umount '" + seen.string() + "'").c_str());
-        return found;
+        return afterAPowerCut(image, copy, seen, [&] {
+            std::string found = error;
+            for (const fs::path& file : files)
+                found += "\n" + file.filename().string() + ": " + stateOf(seen / file.filename());
+            return found;
+        });
     });
     std::string expected = "no error";
     for (int i = 0; i < GetParam(); ++i)
@@ -84,6 +96,32 @@ TEST_P(PowerCutAfterTheRun, LeavesEachConvertedFileUnderItsName)
 
 INSTANTIATE_TEST_SUITE_P(Files, PowerCutAfterTheRun, testing::Values(1, 3),
                          [](const auto& info) { return info.param == 1 ? std::string("OneFile") : std::string("ABatch"); });
+
+// A file rewritten in place (it has two names) whose copy was kept on the same disk: once it is told
+// converted, a power cut brings back no copy that the next run would take for the original of a
+// rewrite that did not finish.
+TEST(PowerCutAfterARewriteInPlace, LeavesNoKeptCopy)
+{
+    TempFolder folder;
+    const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
+    const fs::path copy = folder.path() / "after.img", seen = folder.path() / "after";
+    const std::string report = onExt2(image, disk, [&] {
+        const fs::path file = linkedFile(disk, "edit.txt", Version4);
+        fs::create_directory(disk / "state");
+        fs::permissions(disk / "state", fs::perms::owner_all);
+        ::setenv("XDG_STATE_HOME", (disk / "state").c_str(), 1);
+        if (std::system("sync") != 0)
+            return std::string("cannot sync");
+        ScriptedQuestions questions;
+        const std::string error = errorOf({file}, questions);
+        return afterAPowerCut(image, copy, seen, [&] {
+            const fs::path copies = seen / "state" / "tarnivo";
+            const auto kept = std::distance(fs::directory_iterator(copies), fs::directory_iterator());
+            return error + "; " + stateOf(seen / "edit.txt") + "; " + std::to_string(kept) + " kept";
+        });
+    });
+    EXPECT_EQ(report, "no error; converted; 0 kept");
+}
 
 // The disk fails (here its image is made immutable, so that the loop device can write nothing
 // more) once the new contents are on it, before the files take their names: each file in a folder

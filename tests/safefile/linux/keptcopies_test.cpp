@@ -422,7 +422,8 @@ TEST(KeptCopies, WithoutProcFilesAreConvertedAndNothingIsLeft)
 }
 
 // Where the copy cannot be made without a name, it has a temporary one until it is whole: a signal
-// while it is copied leaves nothing that looks like a copy.
+// while it is copied leaves nothing that looks like a copy, and what SIGKILL leaves, the next run
+// removes.
 class SignalWhileCopying : public testing::TestWithParam<int> {};
 
 TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
@@ -444,6 +445,16 @@ TEST_P(SignalWhileCopying, LeavesNoCopyThatIsNotWhole)
     EXPECT_TRUE(readBytes(file) == original);
     for (const std::string& name : kept.copies())
         EXPECT_TRUE(signal == SIGKILL && name.starts_with(".tarnivo-")) << name;
+
+    // The next run converts the file, and removes what the killed one left.
+    const ChildResult next = inChild([&] {
+        useOwnMounts();
+        mountEmpty("/proc");
+        ScriptedQuestions questions;
+        return errorOf({file}, questions);
+    });
+    EXPECT_EQ(next.report, "no error");
+    EXPECT_TRUE(kept.copies().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileCopying, testing::Values(SIGTERM, SIGKILL),

@@ -118,9 +118,9 @@ const std::string Mixed = "Both programs wrote to it at once, so it may hold a m
 INSTANTIATE_TEST_SUITE_P(
     PastTheBreakTime, StoppedRewrite,
     testing::Values(
-        // Stopped between parts: the save lands whole, and nothing is written over it.
-        Stopped{"ASaveLandsBeforeTheNextPart", PlacementStep::InPlacePartWritten, Saves, true,
-                "It was left as the other program made it",
+        // Stopped between parts: the save lands whole, and nothing is written over it. Whether a
+        // write covers all that the rewrite left cannot be told, so the run claims no more.
+        Stopped{"ASaveLandsBeforeTheNextPart", PlacementStep::InPlacePartWritten, Saves, true, Mixed.c_str(),
                 [](const std::string&, const std::string&) { return Save; }},
         // The editor is in and may write at any moment: the file is as the rewrite left it.
         Stopped{"AnEditorIsInBeforeTheNextPart", PlacementStep::InPlacePartWritten, OpensToWrite, false,

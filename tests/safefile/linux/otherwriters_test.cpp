@@ -15,7 +15,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <csignal>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +39,30 @@ void saveOver(const fs::path& file)
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_TRUNC);
     if (descriptor >= 0 && ::write(descriptor, Save.data(), Save.size()) == static_cast<ssize_t>(Save.size()))
         ::close(descriptor);
+}
+
+// Makes `file` a colleague's that the editor may write, in a folder the editor may write, with kept
+// copies of the editor's own: the editor, not its owner, may take no lease on it.
+void shareWithTheEditor(const TempFolder& folder, const fs::path& file, const KeptCopiesHome& kept)
+{
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    fs::permissions(folder.path(), fs::perms(0775));
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    fs::permissions(file, fs::perms(0664));
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+}
+
+// That the run said the file may hold a mix of both programs' writes, naming the one copy kept,
+// which holds the original.
+void expectMixedWithCopyKept(const std::string& report, const fs::path& file, const KeptCopiesHome& kept,
+                             const std::string& original)
+{
+    const auto copies = kept.copies();
+    ASSERT_EQ(copies.size(), 1u) << report;
+    EXPECT_EQ(report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
+                      "once, so it may hold a mix of the two; its original content is kept in " +
+                      (kept.folder() / copies[0]).string());
+    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
 }
 
 // Whether the system is holding another program's open of a file until a lease holder lets go.
@@ -114,6 +141,39 @@ INSTANTIATE_TEST_SUITE_P(Viewer, HeldOpen, testing::Bool(), [](const auto& info)
     return std::string(info.param ? "ClosesItWhileWaitedFor" : "KeepsItOpen");
 });
 
+// A program names itself as it likes (here with a line break and a terminal's escape): its name is
+// quoted, so that it can neither pass for more of the message nor act on a terminal.
+TEST(OtherWriters, TheNameOfAProgramHoldingTheFileIsQuoted)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto file = linkedFile(folder.path(), "edit.txt", Version4);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t viewer = ::fork();
+    if (viewer == 0) {
+        const int held = ::open(file.c_str(), O_RDONLY);
+        ::prctl(PR_SET_NAME, "ok\nDone\x1b[2J");
+        if (held >= 0 && ::write(ready[1], "x", 1) == 1)
+            ::pause();
+        ::_exit(1);
+    }
+    ASSERT_GT(viewer, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ScriptedQuestions questions;
+    errorOf({file}, questions);
+    ::kill(viewer, SIGKILL);
+    ::waitpid(viewer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(questions.lastOutcome(), "0 File " + file.string() +
+                                           " is in use by another program: It was left as it was; it is open in "
+                                           "'ok'$'\\n''Done'$'\\033''[2J'");
+    EXPECT_EQ(readBytes(file), Version4);
+}
+
 // An editor that saves by writing a new file and renaming it over the name is not held back by a
 // lease: the name then leads to its save, which is left as it is, and the file that was being
 // rewritten, still reached by its other name, gets its original back. The save comes between two
@@ -145,6 +205,30 @@ INSTANTIATE_TEST_SUITE_P(Editor, SaveByRename, testing::Bool(), [](const auto& i
     return std::string(info.param ? "BetweenParts" : "AfterTheLastPart");
 });
 
+// When the original cannot be put back after such a save (here the file size limit falls below
+// what the rewrite wrote), the copy stays, and the run claims no more than that the file may hold a
+// mix of the two.
+TEST(OtherWriters, ASaveByRenameWhoseOriginalCannotBePutBackKeepsTheCopy)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4();
+    const auto file = linkedFile(folder.path(), "edit.txt", original);
+    const ChildResult result = inChild([&] {
+        const AtPlacement saving(PlacementStep::InPlacePartWritten, file, [&] {
+            writeBytes(folder.path() / "edit.txt~", Save);
+            fs::rename(folder.path() / "edit.txt~", file);
+            const rlimit limit{1000, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        return questions.lastOutcome();
+    });
+    expectMixedWithCopyKept(result.report, file, kept, original);
+    EXPECT_EQ(readBytes(file), Save);
+}
+
 // Without a lease (another user's file: only its owner may take one), the file is read back once
 // rewritten; what another program wrote meanwhile ends the run, and the original's copy stays.
 TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
@@ -154,11 +238,7 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
     KeptCopiesHome kept;
     const std::string original = largeEdl4();
     const auto file = folder.file("shared.txt", original);
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);
@@ -168,12 +248,48 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
         return questions.lastOutcome();
     });
 
-    const auto copies = kept.copies();
-    ASSERT_EQ(copies.size(), 1u) << result.report;
-    EXPECT_EQ(result.report, "0 File " + file.string() + " was changed by another program: Both programs wrote to it at "
-                             "once, so it may hold a mix of the two; its original content is kept in " +
-                             (kept.folder() / copies[0]).string());
-    EXPECT_TRUE(readBytes(kept.folder() / copies[0]) == original);
+    expectMixedWithCopyKept(result.report, file, kept, original);
+}
+
+// Without a lease, the original goes back only over this rewrite's own bytes: another program that
+// writes to the file (through its other name) while a save by rename sends the original back into
+// it keeps its write, and the run says the file may hold both.
+TEST(OtherWriters, WithoutALeaseTheOriginalGoesBackOnlyOverTheRewritesOwnBytes)
+{
+    constexpr std::size_t Part = 1 << 20;
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::string original = largeEdl4(), mark = "the other program's bytes";
+    const auto file = linkedFile(folder.path(), "shared.txt", original);
+    const fs::path otherName = folder.path() / "other-name-of-shared.txt";
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
+
+    const ChildResult result = inChild([&] {
+        becomeUser(Editor, Editor);
+        int written = 0, checked = 0;
+        setPlacementObserver([&](PlacementStep step, const fs::path& placed) {
+            if (placed != file)
+                return;
+            if (step == PlacementStep::InPlacePartWritten && ++written == 2) {
+                writeBytes(folder.path() / "shared.txt~", Save);
+                fs::rename(folder.path() / "shared.txt~", file);
+            }
+            // The first part of the original is about to go back; the write lands in the second.
+            if (step == PlacementStep::InPlacePartChecked && ++checked == 3) {
+                const int descriptor = ::open(otherName.c_str(), O_WRONLY);
+                if (descriptor >= 0 && ::pwrite(descriptor, mark.data(), mark.size(), Part + 100) > 0)
+                    ::close(descriptor);
+            }
+        });
+        ScriptedQuestions questions;
+        errorOf({file}, questions);
+        setPlacementObserver({});
+        return questions.lastOutcome();
+    });
+
+    expectMixedWithCopyKept(result.report, file, kept, original);
+    EXPECT_EQ(readBytes(otherName).substr(Part + 100, mark.size()), mark);
+    EXPECT_EQ(readBytes(file), Save);
 }
 
 // Without a lease, a program that appends to the file while it is rewritten (`>>`, a log-like
@@ -187,11 +303,7 @@ TEST(OtherWriters, WithoutALeaseAnAppendDuringTheRewriteIsNotLost)
     const std::string appended = "the other program's line\r\n";
     for (const std::string& original : {Version4, largeEdl4()}) {
         const auto file = folder.file("shared.txt", original);
-        ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-        fs::permissions(folder.path(), fs::perms(0775));
-        ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-        fs::permissions(file, fs::perms(0664));
-        ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+        ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
         const ChildResult result = inChild([&] {
             becomeUser(Editor, Editor);
@@ -258,11 +370,7 @@ TEST(OtherWriters, WithoutALeaseTheFileIsAsTheRunSaysItWasLeft)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("shared.txt", largeEdl4());
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
 
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);

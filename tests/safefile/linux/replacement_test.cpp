@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <fcntl.h>
@@ -432,6 +433,57 @@ constexpr bool addressSanitizer = true;
 #else
 constexpr bool addressSanitizer = false;
 #endif
+
+// A regular file that is found but cannot be opened is told with the system's reason, not as
+// something else: the user must know whether to fix permissions, close programs or the file.
+TEST(Opening, AFileThatCannotBeOpenedIsToldWhy)
+{
+    TempFolder folder;
+    const auto secret = folder.file("secret.txt", Version4);
+    ::chmod(secret.c_str(), 0600);
+    fs::create_symlink("loop-b.txt", folder.path() / "loop-a.txt");
+    fs::create_symlink("loop-a.txt", folder.path() / "loop-b.txt");
+    fs::create_symlink("gone.txt", folder.path() / "dangling.txt");
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"another user's private file", secret, [] { becomeUser(Editor, Editor); }, "Permission denied"},
+        // The sanitizers need descriptors of their own to check the error thrown then.
+        {"no descriptor left once the file is found", addressSanitizer ? fs::path() : secret,
+         [] {
+             // One for the folder, one to look at the name: none for the file itself.
+             const rlimit limit{openDescriptors() + 16, RLIM_INFINITY};
+             ::setrlimit(RLIMIT_NOFILE, &limit);
+             int last = -1, beforeLast = -1;
+             for (int spare; (spare = ::dup(0)) >= 0; last = spare)
+                 beforeLast = last;
+             ::close(last);
+             ::close(beforeLast);
+         },
+         "Too many open files"},
+        {"a loop of links", folder.path() / "loop-a.txt", [] {}, "Too many levels of symbolic links"},
+        {"a link to nothing", folder.path() / "dangling.txt", [] {}, noSuchFileReason()},
+    };
+    for (const Case& c : cases) {
+        if (c.file.empty())
+            continue;
+        const ChildResult result = inChild([&] {
+            c.prepare();
+            try {
+                InputFile file(c.file);
+                return std::string("opened");
+            } catch (const FileError& error) {
+                return std::string(error.what()) + ": " + error.reason();
+            }
+        });
+        EXPECT_EQ(result.report, "Cannot open file " + c.file.string() + ": " + c.reason) << c.name;
+    }
+    EXPECT_EQ(readBytes(secret), Version4);
+}
 
 std::uint64_t addressSpaceInUse()
 {

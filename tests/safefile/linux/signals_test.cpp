@@ -12,8 +12,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarnivo::test {
 namespace {
@@ -56,20 +63,95 @@ INSTANTIATE_TEST_SUITE_P(Signals, EverySignal,
                                          SIGVTALRM, SIGPROF, SIGXCPU),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-// New content has no name until it is put in place, so not even SIGKILL leaves any behind.
+// New content has no name until it is put in place, so not even SIGKILL leaves any behind: while it
+// is written, or once it is whole and about to be put in place.
 TEST(Signals, AKilledRunLeavesNothingBehind)
 {
+    for (const bool whole : {false, true}) {
+        TempFolder folder;
+        const std::string original = largeEdl4();
+        const auto file = folder.file("big.txt", original);
+        const ChildResult result = inChild([&] {
+            ScriptedQuestions questions;
+            std::optional<AtPlacement> killing;
+            if (whole)
+                killing.emplace(PlacementStep::BeforeCheck, file, [] { ::raise(SIGKILL); });
+            else
+                questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
+            return errorOf({file}, questions);
+        });
+        EXPECT_EQ(result.signal(), SIGKILL) << whole;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"}) << whole;
+        EXPECT_TRUE(readBytes(file) == original) << whole;
+    }
+}
+
+std::vector<std::string> temporaries(const TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : folder.names()) {
+        if (name.starts_with(".tarnivo-"))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Without /proc (chroots, small containers) new content has a temporary name from the start, which a
+// killed run leaves: the next run that writes in that folder removes it, and never what a live run
+// (here one stopped at the same moment) still writes.
+TEST(Signals, WithoutProcWhatAKilledRunLeftIsRemovedByTheNextRun)
+{
     TempFolder folder;
-    const std::string original = largeEdl4();
-    const auto file = folder.file("big.txt", original);
-    const ChildResult result = inChild([&] {
+    const auto killed = folder.file("killed.txt", Version4), live = folder.file("live.txt", Version4),
+               next = folder.file("next.txt", Version4);
+    const auto runWithoutProc = [](const fs::path& file, const std::function<void()>& whenWhole) {
+        useOwnMounts();
+        mountEmpty("/proc");
+        AtPlacement stopping(PlacementStep::BeforeCheck, file, whenWhole);
         ScriptedQuestions questions;
-        questions.onProgress = [](std::size_t, std::uint64_t, std::uint64_t) { ::raise(SIGKILL); };
         return errorOf({file}, questions);
-    });
-    EXPECT_EQ(result.signal(), SIGKILL);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.txt"});
-    EXPECT_TRUE(readBytes(file) == original);
+    };
+    const ChildResult first = inChild([&] { return runWithoutProc(killed, [] { ::raise(SIGKILL); }); });
+    ASSERT_EQ(first.signal(), SIGKILL);
+    const std::vector<std::string> left = temporaries(folder);
+    ASSERT_EQ(left.size(), 1u);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        runWithoutProc(live, [&] {
+            if (::write(ready[1], "x", 1) == 1)
+                ::raise(SIGSTOP);
+        });
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // Nor is anything but a regular file opened, whatever its name.
+    const fs::path device = folder.path() / ".tarnivo-devicenull00";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); // as /dev/null
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(::inotify_add_watch(watch, device.c_str(), IN_OPEN), 0);
+    std::vector<std::string> held = temporaries(folder);
+    std::erase(held, left[0]);
+    const ChildResult third = inChild([&] { return runWithoutProc(next, [] {}); });
+    const std::vector<std::string> after = temporaries(folder);
+    inotify_event events[8];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the device was opened";
+    ::close(watch);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(third.report, "no error");
+    EXPECT_EQ(held.size(), 2u); // the live run's and the device
+    EXPECT_EQ(after, held);
+    EXPECT_EQ(readBytes(next), Version5);
+    EXPECT_EQ(readBytes(killed), Version4);
+    EXPECT_EQ(readBytes(live), Version4);
 }
 
 // The file has a second name, so it is rewritten in place; the signal comes once its first part is

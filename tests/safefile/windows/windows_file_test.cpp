@@ -2,6 +2,7 @@
 // attributes and names that a replacement must keep, and the ways the system can fail to put new
 // content in place.
 #include "conversionrun.h"
+#include "distinctfiles.h"
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
@@ -471,6 +472,70 @@ TEST_P(DeepFolder, HoldsAFileThatIsConverted)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder, testing::Range<std::size_t>(250, 321));
 
+// A link in a deep folder, at lengths on both sides of those at which the system no longer tells
+// where a link leads (Wine, past 260 characters): the file it leads to is converted where it lies,
+// and the link stays a link.
+TEST(WindowsFiles, ALinkInADeepFolderStaysALink)
+{
+    for (const std::size_t length : {200u, 258u, 300u}) {
+        TempFolder folder;
+        KeptCopiesHome kept;
+        const std::wstring deep = L"\\\\?\\" + deepFolder(folder.path(), length).native();
+        const fs::path target = deep + L"\\target.txt", link = deep + L"\\link.txt";
+        writeBytes(target, edl4(Rows));
+        createSymlink(target, link);
+
+        EXPECT_EQ(outcomeOf(link.native().substr(4)), "0 Converted") << length;
+        EXPECT_EQ(readBytes(target), edl5(Rows)) << length;
+        std::ofstream(target, std::ios::binary | std::ios::app) << "more";
+        EXPECT_EQ(readBytes(link), edl5(Rows) + "more") << length;
+        EXPECT_TRUE(kept.copies().empty()) << length;
+        removeSymlink(link);
+    }
+}
+
+// A name that ends with a dot or a space, in the file's path, given as an extended-length path:
+// the only way to it. Anything else would take it for the name trimmed, which here leads to
+// another file. Both stay as they were, and the run says why.
+struct TrimmedName {
+    const char* name;
+    const wchar_t* file;
+    const wchar_t* trimmed;
+};
+
+class NameEndingInADotOrASpace : public testing::TestWithParam<TrimmedName> {};
+
+TEST_P(NameEndingInADotOrASpace, IsRefusedPlainly)
+{
+    const TrimmedName& name = GetParam();
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const std::wstring top = L"\\\\?\\" + folder.path().native() + L"\\";
+    const fs::path file = top + name.file, trimmed = top + name.trimmed;
+    // The standard library's folders take no extended-length path.
+    CreateDirectoryW(file.parent_path().c_str(), nullptr);
+    CreateDirectoryW(trimmed.parent_path().c_str(), nullptr);
+    writeBytes(file, edl4(Rows));
+    writeBytes(trimmed, "another file\r\n");
+    ASSERT_EQ(readBytes(file), edl4(Rows)) << "no such name here";
+
+    EXPECT_EQ(outcomeOf(file), "0 Cannot open file " + pathText(file) + ": " + TrimmedNameReason);
+    EXPECT_EQ(readBytes(file), edl4(Rows));
+    EXPECT_EQ(readBytes(trimmed), "another file\r\n");
+    EXPECT_EQ(namesIn(file.parent_path().native().substr(4)).size(), file.parent_path() == trimmed.parent_path() ? 2u : 1u);
+    EXPECT_TRUE(kept.copies().empty());
+    // The standard library cannot remove what it cannot name.
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(file.parent_path().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameEndingInADotOrASpace,
+    testing::Values(TrimmedName{"ADot", L"edit.txt.", L"edit.txt"}, TrimmedName{"ASpace", L"edit.txt ", L"edit.txt"},
+                    TrimmedName{"ADotInItsFolder", L"takes.\\edit.txt", L"takes\\edit.txt"},
+                    TrimmedName{"ASpaceInItsFolder", L"takes \\edit.txt", L"takes\\edit.txt"}),
+    ByName());
+
 // Names outside the system's code page reach the file through the wide-character interface.
 TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
 {
@@ -479,6 +544,45 @@ TEST(WindowsFiles, ANameOutsideTheCodePageIsConverted)
     writeBytes(file, edl4(Rows));
     EXPECT_EQ(errorOf(file), "no error");
     EXPECT_EQ(readBytes(file), edl5(Rows));
+}
+
+// NTFS takes names that hold half of a surrogate pair alone. Such a name comes back from its text
+// as it was, wherever the halves lie, and names that differ there stay two files: each is
+// converted under its own name where the file system keeps it (Wine does not, and the run tells of
+// each by its own name, escaped).
+TEST(WindowsFiles, NamesWithAHalfSurrogateKeepTheirOwnNames)
+{
+    const std::vector<std::wstring> names{L"edit \xD800.txt", L"edit \xD801.txt", L"edit \xDC00.txt",
+                                          L"\xDBFF\xDFFF \xDC00\xD800.txt", L"\xD83D\xDE00 \xD83D.txt"};
+    TempFolder folder;
+    KeptCopiesHome kept;
+    DistinctFiles distinct;
+    std::vector<std::string> texts;
+    for (const std::wstring& name : names) {
+        const fs::path file = folder.path() / name;
+        texts.push_back(pathText(file));
+        EXPECT_TRUE(pathFromText(texts.back()) == file) << texts.back();
+        EXPECT_TRUE(distinct.add(file)) << texts.back();
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    EXPECT_EQ(shownName(names[0]), "'edit '$'\\355\\240\\200''.txt'");
+
+    for (const std::wstring& name : names) {
+        const fs::path file = folder.path() / name;
+        writeBytes(file, edl4(Rows));
+        const bool onDisk = namesIn(folder.path()) == std::vector{name};
+        const std::string outcome = outcomeOf(file);
+        if (onDisk) {
+            EXPECT_EQ(outcome, "0 Converted");
+            EXPECT_EQ(readBytes(file), edl5(Rows));
+            EXPECT_EQ(namesIn(folder.path()), std::vector{name});
+            fs::remove(file);
+        } else {
+            EXPECT_TRUE(outcome.starts_with("0 Cannot open file " + shownName(file) + ": ")) << outcome;
+        }
+    }
+    EXPECT_TRUE(kept.copies().empty());
 }
 
 // Another program, run as a process of its own, that holds a file open for reading.
