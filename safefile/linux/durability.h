@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// Making many files durable with as few flushes of the disk as the file systems allow (POSIX).
+// Making many files durable with as few flushes of the disk as the file systems allow (Linux).
 namespace tarnivo {
 
 // Something to be flushed to disk: a file's data, or a folder's names.

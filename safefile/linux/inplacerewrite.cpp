@@ -2,9 +2,9 @@
 
 #include "fileerror.h"
 #include "keptcopy.h"
+#include "linuxfile.h"
 #include "pathtext.h"
 #include "platformfile.h"
-#include "posixfile.h"
 #include "terminationguard.h"
 #include "writelease.h"
 

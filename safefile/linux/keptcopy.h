@@ -1,8 +1,8 @@
 #pragma once
 
 #include "contentdigest.h"
+#include "linuxfile.h"
 #include "platformfile.h"
-#include "posixfile.h"
 #include "terminationguard.h"
 
 #include <cstdint>

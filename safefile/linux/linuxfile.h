@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// Small pieces of POSIX file handling that the file layer shares.
+// Small pieces of Linux file handling that the Linux side shares.
 namespace tarnivo {
 
 // A file descriptor, closed when its owner ends.

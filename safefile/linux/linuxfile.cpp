@@ -1,4 +1,4 @@
-#include "posixfile.h"
+#include "linuxfile.h"
 
 #include "keptcopyindex.h"
 

@@ -6,7 +6,7 @@
 #include "fileerror.h"
 #include "inplacerewrite.h"
 #include "keptcopy.h"
-#include "posixfile.h"
+#include "linuxfile.h"
 #include "terminationguard.h"
 
 #include <algorithm>
