@@ -104,7 +104,7 @@ public:
     [[noreturn]] void leaveToTheOtherProgram();
 
 private:
-    bool carryOn() const { return rewrite_.wanted() && !terminationRequested(); }
+    bool carryOn() const { return rewrite_.wanted() && !DeferredTermination::requested(); }
     bool nameLeadsHere() const;
     bool asLeft(const std::function<bool()>& carryOn) const;
     bool holdsAhead(int expected, std::uint64_t from, std::uint64_t to) const;
@@ -241,7 +241,7 @@ Stop Overwriting::writeNewContent()
     if (const Stop stop = resize(rewrite_.size, false); stop != Stop::None)
         return stop;
     // Read back where no lease kept other writers out.
-    if (!lease_.granted() && !asLeft([] { return !terminationRequested(); }))
+    if (!lease_.granted() && !asLeft([] { return !DeferredTermination::requested(); }))
         return Stop::Mixed;
     return nameLeadsHere() ? Stop::None : Stop::NameMoved;
 }
@@ -282,11 +282,11 @@ void Overwriting::leaveToTheOtherProgram()
     if (written_ == 0) {
         // Nothing of this rewrite's is in the file: it is the original, or the other program's.
         copy_.remove();
-        if (terminationRequested())
+        if (DeferredTermination::requested())
             endAsTerminated();
         throw changedByAnotherProgram(rewrite_.path);
     }
-    if (terminationRequested()) {
+    if (DeferredTermination::requested()) {
         tellWhereTheOriginalIs(rewrite_.path, copy_);
         endAsTerminated();
     }
@@ -311,10 +311,10 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
 
     // From here on a termination signal waits for the file to be put right: the steps below ask
     // for it between their parts.
-    CriticalSection rewriting;
-    const auto carryOn = [&] { return rewrite.wanted() && !terminationRequested(); };
+    DeferredTermination rewriting;
+    const auto carryOn = [&] { return rewrite.wanted() && !DeferredTermination::requested(); };
     WriteLease lease(target.get(), path, carryOn);
-    if (terminationRequested())
+    if (DeferredTermination::requested())
         endAsTerminated();
     if (!rewrite.wanted())
         return false;
@@ -322,7 +322,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target.get(), opened), target.get(),
                                                   static_cast<std::uint64_t>(opened.st_size),
                                                   rewrite.readDigest ? &copied : nullptr, carryOn);
-    if (terminationRequested()) {
+    if (DeferredTermination::requested()) {
         if (kept)
             kept->remove();
         endAsTerminated();
@@ -361,7 +361,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
     const bool restored = back == Stop::None;
     if (restored)
         copy.remove();
-    if (terminationRequested()) {
+    if (DeferredTermination::requested()) {
         if (!restored)
             tellWhereTheOriginalIs(path, copy);
         endAsTerminated();

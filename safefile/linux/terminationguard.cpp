@@ -35,7 +35,7 @@ std::array<Slot, slotCount> slots;
 constexpr int terminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr std::int64_t graceNanoseconds = 1'500'000'000;
-std::atomic<int> criticalDepth{0};
+std::atomic<int> deferralDepth{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<std::int64_t> deferredAt{0};
 
@@ -71,14 +71,14 @@ void removeTemporaryFiles() noexcept
 // noted for the rewrite to put the file right first (SIGKILL still ends the process at once).
 void onTerminationSignal(int signal)
 {
-    if (criticalDepth.load() > 0) {
+    if (deferralDepth.load() > 0) {
         // The time first, so that whoever sees the signal sees when it came.
         if (deferredAt.load() == 0)
             deferredAt.store(monotonicNow());
         int none = 0;
         deferredSignal.compare_exchange_strong(none, signal);
         // The last section may have ended meanwhile (on another thread) without seeing the signal.
-        if (criticalDepth.load() == 0 && deferredSignal.exchange(0) != 0)
+        if (deferralDepth.load() == 0 && deferredSignal.exchange(0) != 0)
             endAsSignalled(signal);
         return;
     }
@@ -134,20 +134,20 @@ void TemporaryFileGuard::release() noexcept
     slot_ = -1;
 }
 
-CriticalSection::CriticalSection()
+DeferredTermination::DeferredTermination()
 {
-    ++criticalDepth;
+    ++deferralDepth;
 }
 
-CriticalSection::~CriticalSection()
+DeferredTermination::~DeferredTermination()
 {
-    if (--criticalDepth == 0) {
+    if (--deferralDepth == 0) {
         if (const int signal = deferredSignal.exchange(0))
             endAsSignalled(signal);
     }
 }
 
-bool terminationRequested()
+bool DeferredTermination::requested()
 {
     return deferredSignal.load() != 0;
 }
@@ -155,7 +155,7 @@ bool terminationRequested()
 bool terminationGraceOver()
 {
     const std::int64_t at = deferredAt.load();
-    return terminationRequested() && at != 0 && monotonicNow() - at >= graceNanoseconds;
+    return DeferredTermination::requested() && at != 0 && monotonicNow() - at >= graceNanoseconds;
 }
 
 void endAsTerminated()

@@ -11,7 +11,7 @@ namespace tarnivo {
 
 namespace {
 
-constexpr DWORD waitForDeferredEnd = 1500; // milliseconds
+constexpr DWORD waitForDeferrals = 1500; // milliseconds
 
 // Changed under the lock, which the event's thread holds from the moment it ends the process.
 std::mutex state;
@@ -20,8 +20,8 @@ std::string leftBehind;
 
 std::atomic<bool> ending{false};
 
-// Set when the last DeferredEnd is left while the process is ending.
-HANDLE deferredEndsLeft()
+// Set when the last DeferredTermination is left while the process is ending.
+HANDLE deferralsLeft()
 {
     static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     return event;
@@ -50,7 +50,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     std::unique_lock lock(state);
     if (depth > 0) {
         lock.unlock();
-        ::WaitForSingleObject(deferredEndsLeft(), waitForDeferredEnd);
+        ::WaitForSingleObject(deferralsLeft(), waitForDeferrals);
         lock.lock();
     }
     if (!leftBehind.empty())
@@ -65,18 +65,18 @@ void handleConsoleEvents()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        deferredEndsLeft();
+        deferralsLeft();
         ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     });
 }
 
-DeferredEnd::DeferredEnd()
+DeferredTermination::DeferredTermination()
 {
     const std::lock_guard lock(state);
     ++depth;
 }
 
-DeferredEnd::~DeferredEnd()
+DeferredTermination::~DeferredTermination()
 {
     std::unique_lock lock(state);
     if (--depth > 0)
@@ -85,17 +85,17 @@ DeferredEnd::~DeferredEnd()
         leftBehind.clear();
         return;
     }
-    ::SetEvent(deferredEndsLeft());
+    ::SetEvent(deferralsLeft());
     lock.unlock();
     ::Sleep(INFINITE); // until the event's thread ends the process
 }
 
-bool DeferredEnd::endAsked()
+bool DeferredTermination::requested()
 {
     return ending;
 }
 
-void DeferredEnd::leaveBehind(std::string message)
+void sayIfEndedMeanwhile(std::string message)
 {
     const std::lock_guard lock(state);
     leftBehind = std::move(message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deferredtermination.h"
+
 #include <string>
 
 // What Ctrl+C, Ctrl+Break, closing the console, logging off or shutting down must not leave behind
@@ -9,24 +11,13 @@
 namespace tarnivo {
 
 // Ends the process on the console's control events, with the exit status the system gives a
-// process ended by Ctrl+C, once no DeferredEnd lasts or its time is up. Installed once.
+// process ended by Ctrl+C, once no DeferredTermination lasts or its time is up. Installed once.
 void handleConsoleEvents();
 
-// While one lasts, a console event waits for it, up to about 1.5 s (closing the console leaves a
-// process a few seconds in all), and then ends the process. Work in one asks endAsked() between
-// its parts, so as to cut itself short.
-class DeferredEnd {
-public:
-    DeferredEnd();
-    // When the process was asked to end meanwhile, it ends here.
-    ~DeferredEnd();
-    DeferredEnd(const DeferredEnd&) = delete;
-    DeferredEnd& operator=(const DeferredEnd&) = delete;
-
-    static bool endAsked();
-    // What standard error must say, should the process end before this is left: where the
-    // original of a file half rewritten is kept. Empty for nothing.
-    void leaveBehind(std::string message);
-};
+// What standard error must say, should a console event end the process before the last
+// DeferredTermination is left: where the original of a file half rewritten is kept. Empty for
+// nothing. (The event ends the process from a thread of its own, so the words wait here; on Linux
+// the rewrite says them itself before it ends the process.)
+void sayIfEndedMeanwhile(std::string message);
 
 } // namespace tarnivo

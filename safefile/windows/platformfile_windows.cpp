@@ -577,7 +577,7 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
 {
     // Named, the content would outlast the process: a console event waits until it is in place or
     // deletes itself again.
-    DeferredEnd naming;
+    DeferredTermination naming;
     if (!keepWhenClosed(content.get())) {
         error = ::GetLastError();
         return false;
@@ -609,10 +609,10 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
     const Handle file = openUnchanged(target, original, readDigest.get(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ, path, wait, throughLink);
 
-    DeferredEnd rewriting;
-    const auto carryOn = [](std::uint64_t) { return !DeferredEnd::endAsked(); };
+    DeferredTermination rewriting;
+    const auto carryOn = [](std::uint64_t) { return !DeferredTermination::requested(); };
     KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original), carryOn);
-    rewriting.leaveBehind(programName() + ": " + shownName(path) +
+    sayIfEndedMeanwhile(programName() + ": " + shownName(path) +
                           " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
     const auto overwriting = [&](std::uint64_t copied) {
         observePlacement(PlacementStep::InPlacePartWritten, path);
@@ -620,13 +620,13 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
     };
     if (copyBytes(content.get(), file.get(), written, overwriting) && setSize(file.get(), written) &&
         ::FlushFileBuffers(file.get())) {
-        rewriting.leaveBehind({});
+        sayIfEndedMeanwhile({});
         copy.remove();
         return;
     }
     const std::string reason = lastReason();
     if (copy.restore(file.get())) {
-        rewriting.leaveBehind({});
+        sayIfEndedMeanwhile({});
         copy.remove();
         throw cannotWrite(path, reason);
     }

@@ -121,7 +121,7 @@ void convertUntilEnded(const fs::path& file, const Ending& ending)
         if (ending.event == Killed)
             TerminateProcess(GetCurrentProcess(), Killed);
         sendConsoleEvent(ending.event);
-        for (int tries = 0; tries < 500 && !DeferredEnd::endAsked(); ++tries)
+        for (int tries = 0; tries < 500 && !DeferredTermination::requested(); ++tries)
             Sleep(10);
         if (ending.slowDisk)
             Sleep(3000);
