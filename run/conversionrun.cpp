@@ -5,6 +5,7 @@
 #include "keptcopyindex.h"
 #include "pathtext.h"
 #include "platformfile.h"
+#include "programnames.h"
 
 #include <chrono>
 #include <memory>
@@ -28,6 +29,7 @@ public:
     ConversionRun(RunQuestions& questions, std::stop_token cancel)
         : questions_(questions), cancel_(std::move(cancel)), limit_(pendingLimit())
     {
+        nameTheReplacingProgram();
         handleTerminationSignals();
     }
 

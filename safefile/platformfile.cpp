@@ -1,5 +1,7 @@
 #include "platformfile.h"
 
+#include "replacingprogram.h"
+
 namespace tarnivo {
 
 namespace {
@@ -10,7 +12,23 @@ PlacementObserver& placementObserver()
     return observer;
 }
 
+ReplacingProgram& program()
+{
+    static ReplacingProgram named;
+    return named;
+}
+
 } // namespace
+
+void setReplacingProgram(ReplacingProgram named)
+{
+    program() = std::move(named);
+}
+
+const ReplacingProgram& replacingProgram()
+{
+    return program();
+}
 
 void setPlacementObserver(PlacementObserver observer)
 {

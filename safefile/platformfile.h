@@ -130,8 +130,9 @@ std::size_t pendingLimit();
 void handleTerminationSignals();
 
 // Where the copies of originals rewritten in place are kept while they are rewritten, and left
-// when a rewrite fails: $XDG_STATE_HOME/tarnivo, or ~/.local/state/tarnivo (on Windows,
-// %LOCALAPPDATA%\Tarnivo). Empty when the system names no such place, or none but a relative one.
+// when a rewrite fails: $XDG_STATE_HOME/NAME, or ~/.local/state/NAME (on Windows,
+// %LOCALAPPDATA%\NAME), NAME as the program gave it (see replacingprogram.h). Empty when the
+// system names no such place, or none but a relative one.
 std::filesystem::path keptCopiesFolder();
 // Removes from keptCopiesFolder() what runs that ended without tidying up after themselves left
 // there under temporary names, never what a live run still writes. Throws "Cannot remove file" for

@@ -5,6 +5,7 @@
 #include "linuxfile.h"
 #include "pathtext.h"
 #include "platformfile.h"
+#include "replacingprogram.h"
 #include "terminationguard.h"
 #include "writelease.h"
 
@@ -53,13 +54,11 @@ bool always()
     return true;
 }
 
-// Says on standard error, as the process ends, where the original of a file it left half
-// rewritten is.
+// Has the program tell, as the process ends, where the original of a file it left half rewritten is.
 void tellWhereTheOriginalIs(const std::filesystem::path& path, const KeptCopy& copy)
 {
-    const std::string text = std::string(program_invocation_short_name) + ": " + shownName(path) +
-                             " was left half rewritten; its original content is kept in " + copy.shownName() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (const auto& tell = replacingProgram().tellAsTheProcessEnds)
+        tell(shownName(path) + " was left half rewritten; its original content is kept in " + copy.shownName());
 }
 
 FileError mixedWriters(const std::filesystem::path& path, const KeptCopy& copy)

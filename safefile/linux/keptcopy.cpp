@@ -3,6 +3,7 @@
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
+#include "replacingprogram.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -42,7 +43,7 @@ std::optional<KeptCopiesPlace> stateHomePlace()
     std::filesystem::path named = std::filesystem::path(state).lexically_normal();
     if (!named.has_filename())
         named = named.parent_path(); // it ended with a slash
-    KeptCopiesPlace place{named, {"tarnivo"}};
+    KeptCopiesPlace place{named, {replacingProgram().keptCopiesFolderName}};
     struct stat status;
     while (::stat(place.base.c_str(), &status) != 0 && errno == ENOENT && place.base.has_relative_path()) {
         place.below.insert(place.below.begin(), place.base.filename());
@@ -67,7 +68,7 @@ KeptCopiesPlace keptCopiesPlace()
     }
     if (!home || home[0] != '/')
         return {};
-    return {home, {".local", "state", "tarnivo"}};
+    return {home, {".local", "state", replacingProgram().keptCopiesFolderName}};
 }
 
 // The kept copies' folder, opened. Each folder below the base is reached through no link but the
@@ -165,7 +166,7 @@ void removeKeptCopiesLeftovers()
     struct stat status;
     if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid())
         return;
-    const std::string failed = removeDeadTemporaries(opened.get());
+    const std::string failed = removeDeadTemporaries(opened.get(), replacingProgram().temporaryPrefix);
     if (!failed.empty())
         throw FileError("Cannot remove file " + tarnivo::shownName(folder / failed),
                         reasonOf(errno) + "; a run that did not finish left it there");
@@ -183,7 +184,7 @@ std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, co
     // The copy has no name, or a temporary one that a termination signal removes, until it is
     // whole and on disk, so that a copy that can be found is a whole one.
     std::string temporaryName;
-    copy.file_ = createUnnamedOrNamed(copy.folder_.get(), temporaryName);
+    copy.file_ = createUnnamedOrNamed(copy.folder_.get(), temporaryName, replacingProgram().temporaryPrefix);
     TemporaryFileGuard guard;
     if (!temporaryName.empty())
         guard = TemporaryFileGuard(copy.folder_.get(), temporaryName);
@@ -259,7 +260,7 @@ Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
     if (!folder)
         throw cannotCreate(original, cannotKeepCopy(problem));
     std::string name;
-    Descriptor file = createUnnamedOrNamed(folder.get(), name);
+    Descriptor file = createUnnamedOrNamed(folder.get(), name, replacingProgram().temporaryPrefix);
     if (!name.empty())
         ::unlinkat(folder.get(), name.c_str(), 0);
     if (!file)

@@ -84,12 +84,12 @@ bool randomName(const std::string& prefix, std::string& name);
 // `name`, held locked while it is open (see removeDeadTemporaries); `name` is left as it was
 // otherwise. An invalid descriptor, with errno set, when neither
 // can be made.
-Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix = ".tarnivo-");
+Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix);
 // Removes from `folder` what createUnnamedOrNamed named there with `prefix` for runs that ended
 // without removing it (killed, or the machine stopped): what no live process holds, as its maker
 // does for as long as it lives. Never anything else, nor through a link. The name of one that
 // cannot be removed, with errno set; empty otherwise.
-std::string removeDeadTemporaries(int folder, const std::string& prefix = ".tarnivo-");
+std::string removeDeadTemporaries(int folder, const std::string& prefix);
 // Gives an unnamed file `name` in `folder`, never in place of another file. False, with errno set,
 // when it cannot have it.
 bool linkUnnamed(int file, int folder, const std::string& name);

@@ -7,6 +7,7 @@
 #include "inplacerewrite.h"
 #include "keptcopy.h"
 #include "linuxfile.h"
+#include "replacingprogram.h"
 #include "terminationguard.h"
 
 #include <algorithm>
@@ -231,7 +232,8 @@ void removeDeadTemporariesOnce(const Folder& folder)
     static std::set<std::pair<std::uint64_t, std::uint64_t>> cleaned;
     const std::lock_guard held(lock);
     if (cleaned.emplace(folder.identity.device, folder.identity.file).second)
-        removeDeadTemporaries(folder.descriptor.get()); // litter only: what cannot be removed stays
+        // litter only: what cannot be removed stays
+        removeDeadTemporaries(folder.descriptor.get(), replacingProgram().temporaryPrefix);
 }
 
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int error)
@@ -393,7 +395,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
-        n.content = createUnnamedOrNamed(folder, n.temporaryName);
+        n.content = createUnnamedOrNamed(folder, n.temporaryName, replacingProgram().temporaryPrefix);
         if (!n.temporaryName.empty()) {
             n.guard = TemporaryFileGuard(folder, n.temporaryName);
             removeDeadTemporariesOnce(*n.folder);
@@ -455,7 +457,7 @@ bool FileReplacement::Native::nameContent()
 {
     // Locked as named temporaries are, so that no other run takes it for one that a dead run left.
     ::flock(content.get(), LOCK_EX | LOCK_NB);
-    if (!nameUnnamed(content.get(), folder->descriptor.get(), ".tarnivo-", temporaryName))
+    if (!nameUnnamed(content.get(), folder->descriptor.get(), replacingProgram().temporaryPrefix, temporaryName))
         return false;
     guard = TemporaryFileGuard(folder->descriptor.get(), temporaryName);
     return true;

@@ -1,6 +1,6 @@
 #include "consoleevents.h"
 
-#include "pathtext.h"
+#include "replacingprogram.h"
 
 #include <atomic>
 #include <mutex>
@@ -27,18 +27,6 @@ HANDLE deferralsLeft()
     return event;
 }
 
-void writeToStandardError(const std::string& text)
-{
-    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0, written = 0;
-    if (::GetConsoleMode(error, &mode)) {
-        const std::wstring wide = pathFromText(text).native();
-        ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } else if (error && error != INVALID_HANDLE_VALUE) {
-        ::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    }
-}
-
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
@@ -53,8 +41,8 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         ::WaitForSingleObject(deferralsLeft(), waitForDeferrals);
         lock.lock();
     }
-    if (!leftBehind.empty())
-        writeToStandardError(leftBehind);
+    if (const auto& tell = replacingProgram().tellAsTheProcessEnds; tell && !leftBehind.empty())
+        tell(leftBehind);
     ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     return TRUE;
 }

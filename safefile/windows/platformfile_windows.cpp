@@ -6,6 +6,7 @@
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
+#include "replacingprogram.h"
 #include "windowsfile.h"
 #include "windowskeptcopy.h"
 
@@ -117,17 +118,6 @@ Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INF
     if (!isUnchanged(handle.get(), read) || (digest && !holdsWhatWasRead(handle.get(), sizeOf(read), *digest, path)))
         throw changedByAnotherProgram(path);
     return handle;
-}
-
-// The running program's name, as a console tool's messages begin.
-std::string programName()
-{
-    std::wstring module(MAX_PATH, L'\0');
-    DWORD length;
-    while ((length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()))) == module.size())
-        module.resize(module.size() * 2);
-    module.resize(length);
-    return pathText(std::filesystem::path(module).stem());
 }
 
 // The name the system gives an open file, whatever links led to it, in the form `flags` ask for;
@@ -502,7 +492,8 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     // place of a file with named streams would lose them, and one in place of a link cut it.
     n.inPlace = n.original.nNumberOfLinks > 1 || n.throughLink || hasNamedStreams(input);
     if (!n.inPlace) {
-        n.content = createTemporary(n.target.parent_path(), L".tarnivo-", n.temporary);
+        n.content = createTemporary(n.target.parent_path(), pathFromText(replacingProgram().temporaryPrefix).native(),
+                                    n.temporary);
         if (!n.content && ::GetLastError() != ERROR_ACCESS_DENIED)
             throw cannotCreate(path_, isTooLong(n.temporary) ? TooLongReason : lastReason());
         // What the new file cannot have of the original's, it would lose.
@@ -612,8 +603,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
     DeferredTermination rewriting;
     const auto carryOn = [](std::uint64_t) { return !DeferredTermination::requested(); };
     KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original), carryOn);
-    sayIfEndedMeanwhile(programName() + ": " + shownName(path) +
-                          " was left half rewritten; its original content is kept in " + copy.shownName() + "\n");
+    sayIfEndedMeanwhile(shownName(path) + " was left half rewritten; its original content is kept in " + copy.shownName());
     const auto overwriting = [&](std::uint64_t copied) {
         observePlacement(PlacementStep::InPlacePartWritten, path);
         return carryOn(copied);

@@ -4,6 +4,7 @@
 #include "keptcopyindex.h"
 #include "pathtext.h"
 #include "platformfile.h"
+#include "replacingprogram.h"
 
 #include <algorithm>
 #include <ctime>
@@ -179,7 +180,7 @@ std::filesystem::path keptCopiesFolder()
 {
     const std::filesystem::path folder = localAppData();
     // A relative one would lead wherever the program was started.
-    return folder.is_absolute() ? folder / L"Tarnivo" : std::filesystem::path();
+    return folder.is_absolute() ? folder / pathFromText(replacingProgram().keptCopiesFolderName) : std::filesystem::path();
 }
 
 // A run that ended without its system tidying up after it (a power cut, the system failing) leaves

@@ -3,6 +3,7 @@
 #include "edlformat.h"
 #include "fileerror.h"
 #include "platformfile.h"
+#include "programnames.h"
 
 #include <algorithm>
 #include <fstream>
@@ -24,6 +25,9 @@ namespace tarnivo::test {
 
 TempFolder::TempFolder()
 {
+    // Files in a test meet the safe replacement with the names every run gives it, whether or not
+    // a run comes first.
+    nameTheReplacingProgram();
     std::random_device random;
     for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
         const auto candidate = std::filesystem::temp_directory_path() / ("tarnivo-test-" + std::to_string(random()));
