@@ -1,5 +1,6 @@
 #include "linuxfile.h"
 
+#include "filesystemkinds.h"
 #include "keptcopyindex.h"
 
 #include <algorithm>
@@ -8,11 +9,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
@@ -49,25 +48,11 @@ bool isUnchanged(const struct stat& now, const struct stat& read)
 namespace {
 
 // A digest of the file's handle where the file system keeps it for as long as the file lasts, across
-// mounts, and never gives it to another file: the inode number and generation on ext2 to ext4,
-// XFS, Btrfs, tmpfs and F2FS, the server's handle on NFS. FUSE hands out handles that a file
-// system need not keep (the order in which names were looked up, on most).
+// mounts, and never gives it to another file (see filesystemkinds.h).
 std::optional<std::uint64_t> lastingHandle(int file)
 {
-    struct statfs system;
-    if (::fstatfs(file, &system) != 0)
+    if (!keepsLastingHandles(file))
         return std::nullopt;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 as well
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case NFS_SUPER_MAGIC:
-        break;
-    default:
-        return std::nullopt;
-    }
     alignas(file_handle) char buffer[sizeof(file_handle) + MAX_HANDLE_SZ];
     auto* handle = reinterpret_cast<file_handle*>(buffer);
     handle->handle_bytes = MAX_HANDLE_SZ;

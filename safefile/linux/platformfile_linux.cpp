@@ -4,6 +4,7 @@
 #include "contentdigest.h"
 #include "durability.h"
 #include "fileerror.h"
+#include "filesystemkinds.h"
 #include "inplacerewrite.h"
 #include "keptcopy.h"
 #include "linuxfile.h"
@@ -16,14 +17,12 @@
 #include <fcntl.h>
 #include <ctime>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -73,27 +72,6 @@ std::string readLink(int folder, const std::string& name)
     }
 }
 
-// Whether the file lies on a file system known to keep times finer than a second. ext2 and ext3
-// tell themselves ext4 too, and their small inodes keep whole seconds: their times show that.
-bool keepsFineTimes(int file)
-{
-    constexpr long zfsMagic = 0x2fc12fc1;
-    struct statfs system;
-    if (::fstatfs(file, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case zfsMagic:
-        return true;
-    default:
-        return false;
-    }
-}
-
 StampTime stampOf(const timespec& time)
 {
     return {time.tv_sec, time.tv_nsec};
@@ -107,12 +85,6 @@ bool timesMayHideChanges(int file, const struct stat& status)
     ::clock_gettime(CLOCK_REALTIME, &now);
     return tarnivo::timesMayHideChanges(keepsFineTimes(file), {stampOf(status.st_mtim), stampOf(status.st_ctim)},
                                         stampOf(now));
-}
-
-bool isOnOverlay(int file)
-{
-    struct statfs system;
-    return ::fstatfs(file, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
 }
 
 // Whether the file a name leads to holds what was read, byte for byte, as `digest` has it. Throws

@@ -1,6 +1,7 @@
 #include "writelease.h"
 
 #include "fileerror.h"
+#include "filesystemkinds.h"
 #include "pathtext.h"
 #include "platformfile.h"
 
@@ -11,10 +12,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <linux/magic.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,26 +33,6 @@ std::chrono::steady_clock::duration leaseBreakTime()
         std::fclose(setting);
     }
     return std::chrono::seconds(std::max(seconds - 1, 0));
-}
-
-// Whether every write to a file of this file system passes through this system's kernel, so that a
-// lease taken here holds back every other writer. A network file system, FUSE, or an overlay
-// (whose layers can be written past it) lets writes reach the file that no lease sees.
-bool leasesHoldEveryWriter(int file)
-{
-    struct statfs system;
-    if (::fstatfs(file, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Whether a process, by its number, holds the file open.

@@ -4,6 +4,7 @@
 #include "consoleevents.h"
 #include "contentdigest.h"
 #include "fileerror.h"
+#include "filesystemkinds.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
 #include "replacingprogram.h"
@@ -54,16 +55,6 @@ StampTime stampOf(const FILETIME& time)
     const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
                                                          time.dwLowDateTime); // of 100 ns each
     return {ticks / 10'000'000, ticks % 10'000'000 * 100};
-}
-
-// Whether a file lies on a file system known to keep times finer than a second (FAT keeps two
-// seconds, exFAT ten milliseconds). Wine names every file system NTFS: there the times tell.
-bool keepsFineTimes(HANDLE file)
-{
-    wchar_t system[MAX_PATH + 1] = {};
-    if (!::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
-        return false;
-    return std::wstring_view(system) == L"NTFS" || std::wstring_view(system) == L"ReFS";
 }
 
 // Whether another program's change to a file after it was read could leave its size and last write
