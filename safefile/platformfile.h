@@ -10,8 +10,38 @@
 #include <string_view>
 #include <vector>
 
-// The operating system's side of reading and replacing files: everything that differs between
-// systems stays behind these declarations.
+// The safe replacement of a file's content
+// =========================================
+//
+// Replaces what a file holds only whole, and never at another program's expense: a file is either
+// as it was read or holds all of its new content, whatever fails or ends the process meanwhile,
+// and a change that another program made after the read is never overwritten. Everything that
+// differs between systems stays behind these declarations; the program that uses them names
+// itself through replacingprogram.h, and nothing here prints.
+//
+// Calling sequence
+//   1. Open the file: InputFile file(path); read it whole with file.readAt() (what was read is
+//      what the file must still hold when it is replaced).
+//   2. Make its new content: auto next = std::make_unique<FileReplacement>(file); next->write()
+//      as often as needed; close the InputFile (a rewrite in place waits for every other reader).
+//   3. Put the new contents in place together: FileReplacement::commitAll(replacements, mayPlace,
+//      placed). A replacement dropped before then is discarded, and its file stays as it was.
+//   handleTerminationSignals() once, before the first, defers termination while a step that
+//   cannot be cut short lasts (see deferredtermination.h).
+//
+// What each system gives
+//   Through the folder, where nothing about the file would be lost: the content is written under
+//   no name (Linux) or a temporary one that deletes itself (Windows), made durable, and renamed
+//   over the file once its name is found to lead to the file as read. In place, where it would
+//   (several names, a folder that takes no new file, attributes or owners the new file cannot
+//   have): a durable copy of the original is kept in keptCopiesFolder(), other writers are held
+//   back (a lease on Linux, sharing denied on Windows), and the file is written over; the copy is
+//   put back on failure and left, and named, where it cannot be.
+//
+// Errors
+//   FileError, with the user's words: "Cannot open file", "Cannot read file", "Cannot create
+//   file", "Cannot write file", "was changed by another program", "is in use by another program".
+//   Files before the one that failed are in place; it and those after it are as they were.
 namespace tarnivo {
 
 class FileError;

@@ -1,3 +1,18 @@
+// The Linux side of the safe replacement (platformfile.h). In this file, in order:
+//   1. Folders and links: a folder opened once and held by its descriptor; a link's target.
+//   2. Whether a file changed since it was read: times that may hide a change (filesystemkinds.h),
+//      and then its content compared with what was read.
+//   3. What new content must carry over: extended attributes, inode flags, owner and mode.
+//   4. Identity: identityOf, isOneFile, comparableName.
+//   5. InputFile: opened once through its name, links followed, then read at any offset.
+//   6. FileReplacement: through the folder (new content unnamed until it takes the file's place)
+//      or in place (several names, a folder that takes no new name, an overlay), and writing.
+//   7. Putting in place: checking that the name still leads to the file as read, then naming the
+//      content over it, or rewriting it in place (inplacerewrite.cpp).
+//   8. commitAll: one flush for many files (durability.cpp), then each put in place in order;
+//      pendingLimit, by the descriptors a waiting file holds.
+// Beside it: linuxfile (descriptors, unnamed files, whole reads and writes), writelease (other
+// writers held back), keptcopy, durability and terminationguard.
 #include "platformfile.h"
 
 #include "changetimes.h"

@@ -1,3 +1,18 @@
+// The Windows side of the safe replacement (platformfile.h). In this file, in order:
+//   1. Whether a file changed since it was read: identities that outlast the numbering of volumes,
+//      times that may hide a change (filesystemkinds.h), content compared, and opening a file only
+//      as it was read, waiting out another program's hold.
+//   2. Names and links: a file's final name, whether it was reached through a link, its volume.
+//   3. What new content must carry over: named streams, attributes and security.
+//   4. Identity: identityOf, isOneFile (one index on one volume serial), comparableName.
+//   5. InputFile: opened once, read at any offset, others kept from writing it.
+//   6. FileReplacement: through the folder (a temporary that deletes itself with its handle) or in
+//      place (several names, a link, named streams, what a new file could not have), and writing.
+//   7. Putting in place: renaming over the file, or rewriting it in place with a kept copy
+//      (windowskeptcopy.cpp) under a DeferredTermination.
+//   8. commitAll, pendingLimit, and the console's events that stand for termination signals.
+// Beside it: windowsfile (handles, long paths, whole reads and writes), windowskeptcopy and
+// consoleevents.
 #include "platformfile.h"
 
 #include "changetimes.h"
