@@ -294,12 +294,11 @@ void Overwriting::leaveToTheOtherProgram()
     throw mixedWriters(rewrite_.path, copy_);
 }
 
-} // namespace
-
-bool rewriteInPlace(const InPlaceRewrite& rewrite)
+// Opens the file that the name leads to for writing, when it is still the file as it was read.
+// Throws "was changed by another program" or "Cannot write file".
+Descriptor openAsRead(const InPlaceRewrite& rewrite, struct stat& opened)
 {
     const std::filesystem::path& path = rewrite.path;
-    struct stat opened;
     Descriptor target = openRegularFile(rewrite.folder, rewrite.name, O_RDWR | O_NONBLOCK, opened);
     if (!target && (opened.st_mode != 0 || errno == ENOENT))
         throw changedByAnotherProgram(path);
@@ -307,18 +306,19 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         throw cannotWrite(path, reasonOf(errno));
     if (!isAsRead(opened, rewrite))
         throw changedByAnotherProgram(path);
+    return target;
+}
 
-    // From here on a termination signal waits for the file to be put right: the steps below ask
-    // for it between their parts.
-    DeferredTermination rewriting;
-    const auto carryOn = [&] { return rewrite.wanted() && !DeferredTermination::requested(); };
-    WriteLease lease(target.get(), path, carryOn);
-    if (DeferredTermination::requested())
-        endAsTerminated();
-    if (!rewrite.wanted())
-        return false;
+// Keeps a durable copy of the original, found to be what was read, and reserves the new size, so
+// that a full disk or quota stops the rewrite before any byte of the file changes. Nothing when the
+// rewrite is no longer wanted. Throws "was changed by another program" or "Cannot write file", with
+// the copy removed.
+std::optional<KeptCopy> keepTheOriginal(const InPlaceRewrite& rewrite, int target, const struct stat& opened,
+                                        WriteLease& lease, const std::function<bool()>& carryOn)
+{
+    const std::filesystem::path& path = rewrite.path;
     ContentDigest copied;
-    std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target.get(), opened), target.get(),
+    std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target, opened), target,
                                                   static_cast<std::uint64_t>(opened.st_size),
                                                   rewrite.readDigest ? &copied : nullptr, carryOn);
     if (DeferredTermination::requested()) {
@@ -327,32 +327,30 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         endAsTerminated();
     }
     if (!kept)
-        return false; // no longer wanted
-    KeptCopy& copy = *kept;
+        return std::nullopt;
     struct stat now;
-    if (::fstat(target.get(), &now) != 0 || !isUnchanged(now, opened) ||
+    if (::fstat(target, &now) != 0 || !isUnchanged(now, opened) ||
         (rewrite.readDigest && copied.value() != rewrite.readDigest->value()) ||
         (lease.granted() && lease.state() != WriteLease::State::Whole)) {
-        copy.remove();
+        kept->remove();
         throw changedByAnotherProgram(path);
     }
-    // With the new size reserved first, a full disk or quota stops the rewrite before any byte
-    // changes.
-    if (::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(rewrite.size)) != 0 &&
+    if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(rewrite.size)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         const int error = errno;
-        copy.remove();
+        kept->remove();
         throw cannotWrite(path, reasonOf(error));
     }
+    return kept;
+}
 
-    Overwriting file(rewrite, target.get(), opened, copy, lease);
-    const Stop stopped = file.writeNewContent();
-    if (stopped == Stop::None) {
-        copy.remove();
-        return true;
-    }
-    if (stopped == Stop::LeaseLost || stopped == Stop::Mixed)
-        file.leaveToTheOtherProgram();
+// Once the new content stopped short (`stopped`): the original goes back over what was written,
+// and the copy goes with it, or stays, and is named, where the original could not be put back.
+// False when the rewrite is no longer wanted and the file is as it was; otherwise throws why it
+// stopped.
+bool putBackOrKeep(const InPlaceRewrite& rewrite, Overwriting& file, Stop stopped, KeptCopy& copy)
+{
+    const std::filesystem::path& path = rewrite.path;
     const int error = file.error();
     const Stop back = file.putOriginalBack();
     if (back == Stop::LeaseLost || back == Stop::Mixed)
@@ -366,7 +364,7 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
         endAsTerminated();
     }
     if (stopped == Stop::NotWanted && restored)
-        return false; // no longer wanted, and as it was
+        return false;
     // Another program came in, and the file holds part of this rewrite's content still.
     if (!restored && (stopped == Stop::NameMoved || stopped == Stop::WriterWaits))
         throw mixedWriters(path, copy);
@@ -374,6 +372,40 @@ bool rewriteInPlace(const InPlaceRewrite& rewrite)
                               : stopped == Stop::NotWanted ? cannotWrite(path, "The conversion was cancelled")
                                                            : changedByAnotherProgram(path);
     throw restored ? failure : withCopyKept(failure, copy);
+}
+
+} // namespace
+
+// In named steps: open the file as it was read, keep its original, overwrite it with the new
+// content (each part checked before and verified after, see Overwriting), and put the original back
+// or keep its copy when that stopped short.
+bool rewriteInPlace(const InPlaceRewrite& rewrite)
+{
+    struct stat opened;
+    const Descriptor target = openAsRead(rewrite, opened);
+
+    // From here on a termination signal waits for the file to be put right: the steps below ask
+    // for it between their parts.
+    DeferredTermination rewriting;
+    const auto carryOn = [&] { return rewrite.wanted() && !DeferredTermination::requested(); };
+    WriteLease lease(target.get(), rewrite.path, carryOn);
+    if (DeferredTermination::requested())
+        endAsTerminated();
+    if (!rewrite.wanted())
+        return false;
+    std::optional<KeptCopy> kept = keepTheOriginal(rewrite, target.get(), opened, lease, carryOn);
+    if (!kept)
+        return false; // no longer wanted
+
+    Overwriting file(rewrite, target.get(), opened, *kept, lease);
+    const Stop stopped = file.writeNewContent();
+    if (stopped == Stop::None) {
+        kept->remove();
+        return true;
+    }
+    if (stopped == Stop::LeaseLost || stopped == Stop::Mixed)
+        file.leaveToTheOtherProgram();
+    return putBackOrKeep(rewrite, file, stopped, *kept);
 }
 
 } // namespace tarnivo
