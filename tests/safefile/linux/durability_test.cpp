@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PowerCutAfterTheRun, testing::Values(1, 3),
 // rewrite that did not finish.
 TEST(PowerCutAfterARewriteInPlace, LeavesNoKeptCopy)
 {
+    TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
     const fs::path copy = folder.path() / "after.img", seen = folder.path() / "after";

@@ -256,6 +256,7 @@ TEST(OtherWriters, WithoutALeaseAWriteDuringTheRewriteIsFoundAndTheCopyKept)
 // it keeps its write, and the run says the file may hold both.
 TEST(OtherWriters, WithoutALeaseTheOriginalGoesBackOnlyOverTheRewritesOwnBytes)
 {
+    TARNIVO_NEEDS_ROOT("to give files to other users and act as one");
     constexpr std::size_t Part = 1 << 20;
     TempFolder folder;
     KeptCopiesHome kept;

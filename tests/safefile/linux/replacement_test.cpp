@@ -438,6 +438,7 @@ constexpr bool addressSanitizer = false;
 // something else: the user must know whether to fix permissions, close programs or the file.
 TEST(Opening, AFileThatCannotBeOpenedIsToldWhy)
 {
+    TARNIVO_NEEDS_ROOT("to act as another user");
     TempFolder folder;
     const auto secret = folder.file("secret.txt", Version4);
     ::chmod(secret.c_str(), 0600);

@@ -101,6 +101,7 @@ std::vector<std::string> temporaries(const TempFolder& folder)
 // (here one stopped at the same moment) still writes.
 TEST(Signals, WithoutProcWhatAKilledRunLeftIsRemovedByTheNextRun)
 {
+    TARNIVO_NEEDS_ROOT("to mount over /proc");
     TempFolder folder;
     const auto killed = folder.file("killed.txt", Version4), live = folder.file("live.txt", Version4),
                next = folder.file("next.txt", Version4);
