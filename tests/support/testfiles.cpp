@@ -5,6 +5,8 @@
 #include "platformfile.h"
 #include "programnames.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <cstdlib>
@@ -315,6 +317,18 @@ void WriteProtection::setImmutable(bool on) const
         ::close(file);
     if (!done && on)
         throw std::runtime_error("cannot write-protect " + path_.string() + " on this file system");
+}
+#endif
+
+#ifndef _WIN32
+void shareWithTheEditor(const TempFolder& folder, const std::filesystem::path& file, const KeptCopiesHome& kept,
+                        std::filesystem::perms folderMode, std::filesystem::perms fileMode)
+{
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
+    std::filesystem::permissions(folder.path(), folderMode);
+    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
+    std::filesystem::permissions(file, fileMode);
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
 }
 #endif
 

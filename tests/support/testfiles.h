@@ -63,6 +63,10 @@ std::string edl4(const std::vector<std::string>& rows);
 std::string edl5(const std::vector<std::string>& rows);
 
 #ifndef _WIN32
+// The users of a folder an editing team shares, by number: the editor who converts, and the
+// colleague whose file it is.
+inline constexpr uid_t Editor = 1234, Colleague = 4321;
+
 // Makes a file or folder one that even the superuser may not change (the immutable flag), or,
 // for anyone else, one without write permission; undone when the guard ends.
 class WriteProtection {
@@ -152,5 +156,14 @@ private:
     TempFolder home_;
     std::string previous_;
 };
+
+#ifndef _WIN32
+// Makes `file` a colleague's that the editor may write (`fileMode`), in a folder of root's that the
+// editor's group may write (`folderMode`), with kept copies of the editor's own: the editor, not
+// its owner, may take no lease on it. Needs root; call with ASSERT_NO_FATAL_FAILURE.
+void shareWithTheEditor(const TempFolder& folder, const std::filesystem::path& file, const KeptCopiesHome& kept,
+                        std::filesystem::perms folderMode = std::filesystem::perms(0775),
+                        std::filesystem::perms fileMode = std::filesystem::perms(0664));
+#endif
 
 } // namespace tarnivo::test

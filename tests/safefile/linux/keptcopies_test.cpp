@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-constexpr uid_t Editor = 1234, Colleague = 4321;
 
 // A file with a second name, which is therefore rewritten in place.
 fs::path linkedFile(const TempFolder& folder, const std::string& name, const std::string& content)
@@ -469,11 +468,7 @@ TEST(KeptCopies, AFileCutShortWhileItIsCopiedWasChangedByAnotherProgram)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = linkedFile(folder, "big.txt", largeEdl4());
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept));
     const ChildResult result = inChild([&] {
         becomeUser(Editor, Editor);
         const int other = ::open(file.c_str(), O_RDWR);

@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-constexpr uid_t Editor = 1234, Colleague = 4321;
 
 const std::string Save = "the editor's own save\r\n";
 
@@ -39,17 +38,6 @@ void saveOver(const fs::path& file)
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_TRUNC);
     if (descriptor >= 0 && ::write(descriptor, Save.data(), Save.size()) == static_cast<ssize_t>(Save.size()))
         ::close(descriptor);
-}
-
-// Makes `file` a colleague's that the editor may write, in a folder the editor may write, with kept
-// copies of the editor's own: the editor, not its owner, may take no lease on it.
-void shareWithTheEditor(const TempFolder& folder, const fs::path& file, const KeptCopiesHome& kept)
-{
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), fs::perms(0775));
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, fs::perms(0664));
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
 }
 
 // That the run said the file may hold a mix of both programs' writes, naming the one copy kept,

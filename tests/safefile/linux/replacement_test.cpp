@@ -35,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::operator<<;
 
-constexpr uid_t Editor = 1234, Colleague = 4321;
 
 std::map<std::string, std::string> extendedAttributes(const fs::path& file)
 {
@@ -209,11 +208,7 @@ TEST_P(AnotherUsersFile, KeepsItsOwnerWhenConverted)
     TempFolder folder;
     KeptCopiesHome kept;
     const auto file = folder.file("shared.txt", Version4);
-    ASSERT_EQ(::chown(folder.path().c_str(), 0, Editor), 0);
-    fs::permissions(folder.path(), GetParam().folderMode);
-    ASSERT_EQ(::chown(file.c_str(), Colleague, Editor), 0);
-    fs::permissions(file, GetParam().fileMode);
-    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_NO_FATAL_FAILURE(shareWithTheEditor(folder, file, kept, GetParam().folderMode, GetParam().fileMode));
 
     const ChildResult result = convertAsEditor(file);
 

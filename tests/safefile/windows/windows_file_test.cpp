@@ -448,8 +448,10 @@ std::vector<std::wstring> namesIn(const fs::path& folder)
     return names;
 }
 
-// Every length across the 260 characters that once bounded a whole path, and past the lengths
-// at which the system's own name handling has given way: plain and rewritten in place.
+// Lengths on each side of the 260 characters that once bounded a whole path, for the folder
+// itself and with a name in it (250 and the 9 characters of edit.txt after a backslash make 259),
+// and well past them, where the system's own name handling has given way: plain and rewritten in
+// place.
 class DeepFolder : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(DeepFolder, HoldsAFileThatIsConverted)
@@ -470,7 +472,8 @@ TEST_P(DeepFolder, HoldsAFileThatIsConverted)
     EXPECT_EQ(namesIn(deep), (std::vector<std::wstring>{L"edit.txt", L"linked.txt", L"other name.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder, testing::Range<std::size_t>(250, 321));
+INSTANTIATE_TEST_SUITE_P(Lengths, DeepFolder,
+                         testing::Values<std::size_t>(250, 251, 252, 257, 258, 259, 260, 261, 262, 280, 300, 320));
 
 // A link in a deep folder, at lengths on both sides of those at which the system no longer tells
 // where a link leads (Wine, past 260 characters): the file it leads to is converted where it lies,
