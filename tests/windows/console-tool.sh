@@ -89,9 +89,9 @@ status=0
 output=$("$wine" "$cli" -r -k -v project 'gone.txt' 2> "$work/errors" | tr -d '\r') || status=$?
 errors=$(tr -d '\r' < "$work/errors")
 [ "$status" -eq 1 ] || fail "-r -k ended with $status: $output"
-[[ "$output" == "$(printf 'project\\Reel1\\edit: Converted\nproject\\a.TXT: Converted\nproject\\b.txt: Converted\nproject\\locked.txt: Cannot create file project\\locked.txt: ')"*"$(printf '\nproject\\reel2\\notes.txt: Skipped: not a version 4 EDL\nproject\\reel2\\scene\\cut.edl: Converted\ngone.txt: Cannot open file gone.txt: ')"*"$(printf '\nConversion done: 4 converted, 1 skipped, 2 failed')" ]] ||
+[[ "$output" == "$(printf 'project\\Reel1\\edit: Converted\nproject\\a.TXT: Converted\nproject\\b.txt: Converted\nproject\\locked.txt: Cannot create file project\\locked.txt: The file is read-only\nproject\\reel2\\notes.txt: Skipped: not a version 4 EDL\nproject\\reel2\\scene\\cut.edl: Converted\ngone.txt: Cannot open file gone.txt: ')"*"$(printf '\nConversion done: 4 converted, 1 skipped, 2 failed')" ]] ||
     fail "-r -k said: $output"
-[[ "$errors" == "tarnivo-cli: Cannot create file project\\locked.txt"*"tarnivo-cli: Cannot open file gone.txt."* ]] ||
+[[ "$errors" == "tarnivo-cli: Cannot create file project\\locked.txt."$'\n'"The file is read-only"$'\n'"tarnivo-cli: Cannot open file gone.txt."* ]] ||
     fail "-r -k reported: $errors"
 cmp -s project/locked.txt <(edl4) || fail "the read-only file was changed"
 cmp -s project/reel2/notes.txt <(echo notes) || fail "a file that is not an EDL was changed"
