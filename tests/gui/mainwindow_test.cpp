@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "application.h"
+#include "filelist.h"
 #include "keptcopyindex.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -39,7 +40,8 @@ QStringList entriesOf(QTableView* grid)
 
 // What each row is marked with: an icon, its file's outcome beneath the full path in its tooltip
 // as shown, and the same outcome as what the row tells assistive technology; "" for a row
-// without a mark, whose tooltip is the full path alone.
+// without a mark, whose tooltip is the full path alone; "no icon: " and the words for a row that
+// has words but no outcome of its own (one the last run did not reach).
 QStringList marksOf(QTableView* grid)
 {
     QStringList marks;
@@ -47,8 +49,12 @@ QStringList marksOf(QTableView* grid)
         const QModelIndex item = grid->model()->index(row, 0);
         const QString path = item.data().toString(), tip = shownText(item.data(Qt::ToolTipRole).toString()),
                       told = item.data(Qt::AccessibleDescriptionRole).toString();
-        if (item.data(Qt::DecorationRole).value<QIcon>().isNull())
-            marks << (tip == path && told.isEmpty() ? QString() : "no icon, but the tooltip " + tip + " and " + told);
+        if (item.data(Qt::DecorationRole).value<QIcon>().isNull()) {
+            if (tip == path && told.isEmpty())
+                marks << QString();
+            else
+                marks << (tip == path + '\n' + told ? "no icon: " + told : "no icon, but the tooltip " + tip + " and " + told);
+        }
         else if (!tip.startsWith(path + '\n'))
             marks << "an icon, but the tooltip " + tip;
         else
@@ -455,7 +461,7 @@ private slots:
         QTRY_COMPARE(marksOf(grid), (QStringList{"Converted",
                                                  thirdConverted ? "Skipped: not a version 4 EDL"
                                                                 : "Stopped here: not a version 4 EDL",
-                                                 thirdConverted ? "Converted" : ""}));
+                                                 thirdConverted ? "Converted" : "no icon: " + QString::fromUtf8(NotReachedText)}));
         QCOMPARE(readBytes(first), edl5(Rows));
         QCOMPARE(readBytes(second), std::string("notes\r\n"));
         QCOMPARE(readBytes(third), thirdConverted ? edl5(Rows) : edl4(Rows));
@@ -506,7 +512,8 @@ private slots:
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
         // Converted by the first run, the file is asked about as any other file, and its mark says
         // what it is now.
-        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: already in a later layout", "", ""}));
+        const QString notReached = "no icon: " + QString::fromUtf8(NotReachedText);
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: already in a later layout", notReached, notReached}));
         QCOMPARE(secondRun.seen, QStringList{question(edl)});
         QCOMPARE(marksWhenAsked, (QStringList{"", "", ""}));
     }
@@ -634,7 +641,15 @@ private slots:
         QTRY_COMPARE(answerer.seen,
                      QStringList{"MOLTREX(R) Tarnivo|Cannot open file " + local(missing) + ".|No such file or directory"});
         QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(marksOf(grid), (QStringList{"Cannot open file " + local(missing) + ": No such file or directory", ""}));
+        // The file after the failed one is told not to be reached, in its tooltip, to assistive
+        // technology and on the line beneath the list, as the Windows window tells it.
+        const QString notReached = QString::fromUtf8(NotReachedText);
+        QCOMPARE(marksOf(grid), (QStringList{"Cannot open file " + local(missing) + ": No such file or directory",
+                                             "no icon: " + notReached}));
+        grid->setFocus();
+        setCurrentRow(grid, 1);
+        QCOMPARE(form->findChild<QLabel*>("rowOutcome")->accessibleName(), notReached);
+        setCurrentRow(grid, 0);
         QCOMPARE(readBytes(folder.path() / "later.txt"), edl4(Rows));
 
         QTest::mouseClick(button("Button2"), Qt::LeftButton);
