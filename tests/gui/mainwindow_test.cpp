@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QStyleOptionViewItem>
 
 using namespace tarnivo;
 using namespace tarnivo::test;
@@ -624,6 +626,46 @@ private slots:
         QTest::keyClick(form->windowHandle(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(outcome->text(), QString("Converted"));
         QCOMPARE(outcome->toolTip(), QString());
+    }
+
+    // A path too long for the grid is drawn cut from its start, keeping the file's name and the
+    // folders nearest to it, so that two reels' files of one name look different; the row still
+    // holds the whole path.
+    void aLongPathKeepsItsNearestFolders()
+    {
+        // The texts the grid's rows are drawn with, as the style is asked to draw them.
+        struct DrawnRows : QProxyStyle {
+            QStringList texts;
+            void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const override
+            {
+                if (element == CE_ItemViewItem)
+                    const_cast<QStringList&>(texts) << static_cast<const QStyleOptionViewItem*>(option)->text;
+                QProxyStyle::drawControl(element, option, painter, widget);
+            }
+        };
+        QString deep = "/edits";
+        for (int i = 0; i < 12; ++i)
+            deep += "/projects of the year 2026";
+        const QStringList paths{deep + "/Harbour reel 1/scene 4/edit v1.txt", deep + "/Harbour reel 2/scene 4/edit v1.txt"};
+        for (const QString& path : paths)
+            form->AddFile(path.toStdString());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* drawn = new DrawnRows;
+        grid->setStyle(drawn);
+        grid->viewport()->repaint();
+
+        QCOMPARE(drawn->texts.size(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QString& text = drawn->texts[row];
+            QVERIFY2(text.startsWith(QChar(0x2026)) && text.endsWith("/Harbour reel " + QString::number(row + 1) + "/scene 4/edit v1.txt"),
+                     qPrintable(text));
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= grid->columnWidth(0), qPrintable(text));
+        }
+        QCOMPARE(entriesOf(grid), paths);
+        grid->setStyle(nullptr);
+        delete drawn;
     }
 
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
