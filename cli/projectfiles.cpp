@@ -115,6 +115,9 @@ std::vector<std::filesystem::path> readNameList(std::istream& list, bool nullSep
 #ifdef _WIN32
         if (!nullSeparated && !name.empty() && name.back() == '\r')
             name.pop_back();
+        // Windows' editors and PowerShell begin a UTF-8 file with a byte order mark.
+        if (names.empty() && name.starts_with("\xEF\xBB\xBF"))
+            name.erase(0, 3);
 #endif
         if (!name.empty())
             names.push_back(pathFromText(name));

@@ -9,7 +9,8 @@
 namespace tarnivo {
 
 // The names a list holds, one a line or each ended by a NUL byte, as bytes (UTF-8 on Windows);
-// empty ones are left out. On Windows a line may end in CR LF.
+// empty ones are left out. On Windows a line may end in CR LF, and the list begin with a UTF-8
+// byte order mark.
 std::vector<std::filesystem::path> readNameList(std::istream& list, bool nullSeparated);
 
 // The names a run takes, in order: each name given; with `recursive`, a folder given stands for

@@ -98,10 +98,11 @@ cmp -s project/reel2/notes.txt <(echo notes) || fail "a file that is not an EDL 
 output=$("$wine" "$cli" -r project/reel2 < /dev/null 2>&1 | tr -d '\r') || fail "a converted folder ended with $?: $output"
 [ "$output" = "Conversion done: 0 converted, 2 skipped" ] || fail "a converted folder said: $output"
 
-# Names from a list: one a line with CR LF, or each ended by NUL on standard input.
+# Names from a list: one a line with CR LF after the byte order mark PowerShell writes, or each
+# ended by NUL on standard input.
 mkdir listed
 for name in 'one.txt' 'two words.txt' '-y.txt'; do edl4 > "listed/$name"; done
-printf 'listed\\one.txt\r\n\r\nlisted\\two words.txt\r\n' > list.txt
+printf '\xEF\xBB\xBFlisted\\one.txt\r\n\r\nlisted\\two words.txt\r\n' > list.txt
 output=$("$wine" "$cli" -v --files-from=list.txt 2>&1 | tr -d '\r') || fail "--files-from ended with $?: $output"
 [ "$output" = "$(printf 'listed\\one.txt: Converted\nlisted\\two words.txt: Converted\nConversion done: 2 converted, 0 skipped')" ] ||
     fail "--files-from said: $output"
