@@ -111,6 +111,55 @@ bool manyFiles(const std::string& cli, const fs::path& work, int count, int rows
     return met;
 }
 
+// A project's tree for -r: `count` small EDLs in 500 folders (20 reels of 24 scenes), converted
+// with one command and then gone over again once converted, against reading every file of the
+// tree with find and cat. Time and peak memory of each, the median of `repeats`.
+void wholeTree(const std::string& cli, const fs::path& work, int count, int repeats)
+{
+    constexpr int reels = 20, scenes = 24;
+    const fs::path set = work / "tree", tree = work / "project";
+    for (int i = 0; i < count; ++i) {
+        const int scene = i % (reels * scenes);
+        const fs::path folder = set / ("reel " + std::to_string(scene / scenes)) / ("scene " + std::to_string(scene % scenes));
+        fs::create_directories(folder);
+        writeEdl4(folder / ("edit " + std::to_string(i) + ".txt"), 15);
+    }
+    std::vector<double> convertTimes, againTimes, readTimes;
+    long convertPeak = 0, againPeak = 0, readPeak = 0;
+    for (int i = 0; i < repeats; ++i) {
+        fs::remove_all(tree);
+        fs::copy(set, tree, fs::copy_options::recursive);
+        sync();
+        const Outcome converted = run({cli, "-r", tree});
+        const Outcome again = run({cli, "-r", tree});
+        const Outcome read = run({"sh", "-c", "find \"$0\" -type f -exec cat {} + > /dev/null", tree});
+        if (converted.exitCode != 0 || again.exitCode != 0 || read.exitCode != 0)
+            throw std::runtime_error("-r over the tree, or find and cat, failed");
+        convertTimes.push_back(converted.seconds);
+        againTimes.push_back(again.seconds);
+        readTimes.push_back(read.seconds);
+        convertPeak = std::max(convertPeak, converted.peakKilobytes);
+        againPeak = std::max(againPeak, again.peakKilobytes);
+        readPeak = std::max(readPeak, read.peakKilobytes);
+    }
+    if (run({cli, "--check", tree / "reel 0" / "scene 0" / "edit 0.txt"}).exitCode != 3)
+        throw std::runtime_error("-r left a file of the tree unconverted");
+    const std::string find = "find+cat " + seconds(median(readTimes));
+    char what[80];
+    std::snprintf(what, sizeof what, "-r, %d EDLs of %ju KB in 500 folders", count,
+                  static_cast<std::uintmax_t>(fs::file_size(set / "reel 0" / "scene 0" / "edit 0.txt") / 1000));
+    printRow(what, seconds(median(convertTimes)), find, median(convertTimes) / median(readTimes), "", true);
+    printRow("  the same tree again, all converted", seconds(median(againTimes)), find,
+             median(againTimes) / median(readTimes), "", true);
+    const std::string readMemory = "find+cat " + megabytes(readPeak * 1024.0);
+    printRow("  peak memory, converting", megabytes(convertPeak * 1024.0), readMemory,
+             static_cast<double>(convertPeak) / readPeak, "", true);
+    printRow("  peak memory, again", megabytes(againPeak * 1024.0), readMemory, static_cast<double>(againPeak) / readPeak,
+             "", true);
+    fs::remove_all(set);
+    fs::remove_all(tree);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +240,7 @@ int main(int argc, char** argv)
 
         allMet &= manyFiles(cli, work, 1000, 180, repeats, 0.9);
         manyFiles(cli, work, 10000, 15, repeats, 0);
+        wholeTree(cli, work, 20000, repeats);
         const fs::path memory = makeWorkFolder(options.tmpfs);
         manyFiles(cli, memory, 1000, 180, repeats, 0);
         fs::remove_all(memory);

@@ -10,24 +10,30 @@ namespace tarnivo {
 
 namespace {
 
-enum class Option { Yes, No, Verbose, Check, Help, Version };
+enum class Option { Yes, No, Verbose, Recursive, KeepGoing, FilesFrom, Null, Check, Help, Version };
 
 struct OptionName {
     Option option;
     char letter; // 0 for a long option alone
     std::string_view name;
+    bool takesArgument = false;
 };
 
-constexpr std::array<OptionName, 6> Options{{{Option::Yes, 'y', "yes"},
-                                             {Option::No, 'n', "no"},
-                                             {Option::Verbose, 'v', "verbose"},
-                                             {Option::Check, 0, "check"},
-                                             {Option::Help, 'h', "help"},
-                                             {Option::Version, 0, "version"}}};
+constexpr std::array<OptionName, 10> Options{{{Option::Yes, 'y', "yes"},
+                                              {Option::No, 'n', "no"},
+                                              {Option::Verbose, 'v', "verbose"},
+                                              {Option::Recursive, 'r', "recursive"},
+                                              {Option::KeepGoing, 'k', "keep-going"},
+                                              {Option::FilesFrom, 0, "files-from", true},
+                                              {Option::Null, '0', "null"},
+                                              {Option::Check, 0, "check"},
+                                              {Option::Help, 'h', "help"},
+                                              {Option::Version, 0, "version"}}};
 
 struct Found {
     std::optional<Option> option;
     std::string error;
+    std::optional<std::string> argument; // given after "="
 };
 
 // A long option by its name or, as GNU tools take them, by a beginning that only its name has.
@@ -47,16 +53,20 @@ Found longOption(const std::string& argument)
             candidates.push_back(&option);
     }
     if (candidates.empty())
-        return {std::nullopt, "unrecognized option " + quoted(argument)};
+        return {std::nullopt, "unrecognized option " + quoted(argument), {}};
     if (candidates.size() > 1) {
         std::string error = "option " + quoted(argument) + " is ambiguous; possibilities:";
         for (const OptionName* candidate : candidates)
             error += " '--" + std::string(candidate->name) + "'";
-        return {std::nullopt, error};
+        return {std::nullopt, error, {}};
     }
-    if (name.size() < written.size())
-        return {std::nullopt, "option '--" + std::string(candidates.front()->name) + "' doesn't allow an argument"};
-    return {candidates.front()->option, {}};
+    const OptionName& found = *candidates.front();
+    if (name.size() < written.size()) {
+        if (!found.takesArgument)
+            return {std::nullopt, "option '--" + std::string(found.name) + "' doesn't allow an argument", {}};
+        return {found.option, {}, std::string(written.substr(name.size() + 1))};
+    }
+    return {found.option, {}, std::nullopt};
 }
 
 std::optional<Option> shortOption(char letter)
@@ -83,6 +93,17 @@ std::string take(Option option, CommandLine& command, bool& check)
     case Option::Verbose:
         command.verbose = true;
         break;
+    case Option::Recursive:
+        command.recursive = true;
+        break;
+    case Option::KeepGoing:
+        command.keepGoing = true;
+        break;
+    case Option::Null:
+        command.nullSeparated = true;
+        break;
+    case Option::FilesFrom:
+        break; // taken with its argument
     case Option::Check:
         check = true;
         break;
@@ -109,7 +130,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     CommandLine command;
     bool check = false;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+        const std::string& argument = *next;
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             command.files.push_back(pathFromText(argument));
             continue;
@@ -121,9 +143,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         // "--name", or "-yv": letters written together, each an option of its own.
         std::vector<Option> options;
         if (argument[1] == '-') {
-            const Found found = longOption(argument);
+            Found found = longOption(argument);
             if (!found.option)
                 return {std::nullopt, found.error};
+            if (*found.option == Option::FilesFrom) {
+                if (!found.argument) {
+                    if (++next == arguments.end())
+                        return {std::nullopt, "option '--files-from' requires an argument"};
+                    found.argument = *next;
+                }
+                if (command.filesFrom)
+                    return {std::nullopt, "--files-from can be given only once"};
+                command.filesFrom = pathFromText(*found.argument);
+            }
             options.push_back(*found.option);
         } else {
             for (const char letter : std::string_view(argument).substr(1)) {
@@ -140,21 +172,24 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
                 return {command, {}};
         }
     }
-    if (command.files.empty())
+    if (command.files.empty() && !command.filesFrom)
         return {std::nullopt, "no FILE given"};
+    if (command.nullSeparated && !command.filesFrom)
+        return {std::nullopt, "--null is for names read with --files-from"};
     if (check)
         command.action = CommandLine::Action::Check;
     return {command, {}};
 }
 
-RunFiles runFiles(const std::vector<std::filesystem::path>& names)
+RunFiles runFiles(const std::vector<RunName>& names)
 {
     RunFiles run;
     DistinctFiles taken;
-    for (const std::filesystem::path& name : names) {
+    for (const auto& [name, found] : names) {
         if (taken.add(name)) {
             run.files.push_back(name);
             run.repeats.emplace_back();
+            run.found.push_back(found);
         } else if (!run.files.empty()) {
             run.repeats.back().push_back({name, taken.takenAs(name).value_or(name)});
         }

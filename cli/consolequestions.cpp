@@ -12,10 +12,16 @@ ConsoleQuestions::ConsoleQuestions(const CommandLine& command, const RunFiles& r
                                    std::istream& input, std::ostream& output, std::ostream& errors)
     : command_(command), run_(run), terminal_(terminal), input_(input), output_(output), errors_(errors)
 {
+    for (std::size_t i = 0; i < run.found.size(); ++i) {
+        if (run.found[i])
+            found_.insert(run.files[i].native());
+    }
 }
 
 ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file)
 {
+    if (found_.contains(file.native()))
+        return ConversionResult::Skip;
     errors_ << MessagePrefix << skipFileQuestion(file);
     bool yes = false;
     if (command_.answer == SkipAnswer::AskTerminal && terminal_) {
@@ -30,11 +36,26 @@ ConversionResult ConsoleQuestions::AskSkipFile(const std::filesystem::path& file
 
 void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 {
-    output_ << ConversionDoneText << std::endl;
 }
 
-void ConsoleQuestions::FileFinished(std::size_t index, const FileOutcome& outcome)
+void ConsoleQuestions::CloseRun()
 {
+    output_ << ConversionDoneText;
+    if (run_.files.size() > 1) {
+        output_ << ": " << converted_ << " converted, " << skipped_ << " skipped";
+        if (command_.keepGoing)
+            output_ << ", " << failed_ << " failed";
+    }
+    output_ << std::endl;
+}
+
+void ConsoleQuestions::FileFinished(std::size_t runIndex, const FileOutcome& outcome)
+{
+    const std::size_t index = first_ + runIndex;
+    nextUntold_ = std::max(nextUntold_, index + 1);
+    converted_ += outcome.kind == FileOutcome::Kind::Converted ? 1 : 0;
+    skipped_ += outcome.kind == FileOutcome::Kind::Skipped ? 1 : 0;
+    failed_ += outcome.kind == FileOutcome::Kind::Failed ? 1 : 0;
     if (!command_.verbose)
         return;
     output_ << shownName(run_.files[index]) << ": " << outcomeText(outcome) << '\n';

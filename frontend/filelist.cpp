@@ -73,14 +73,16 @@ std::optional<FileOutcome::Kind> FileList::mark(std::size_t row) const
 
 std::string FileList::outcomeText(std::size_t row) const
 {
+    if (notReached(row))
+        return std::string(NotReachedText);
     return mark(row) ? tarnivo::outcomeText(*outcomes_[row]) : std::string();
 }
 
 std::string FileList::tipText(std::size_t row) const
 {
     std::string tip = shownName(entry(row));
-    if (mark(row))
-        tip += '\n' + outcomeText(row);
+    if (const std::string outcome = outcomeText(row); !outcome.empty())
+        tip += '\n' + outcome;
     return tip;
 }
 

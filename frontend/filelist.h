@@ -49,10 +49,11 @@ public:
     // What the last run made of the row's file; nothing for an unmarked row.
     std::optional<FileOutcome::Kind> mark(std::size_t row) const;
     // The row's outcome in the user's words, as a tooltip shows it beneath the path and as the row
-    // tells assistive technology; empty for an unmarked row.
+    // tells assistive technology: NotReachedText for a row the last run did not reach, empty for
+    // any other unmarked row. Every window shows this, so that none tells less than another.
     std::string outcomeText(std::size_t row) const;
     // A row's tooltip: its full path (quoted when it is not text, as shownName quotes it), and the
-    // outcome beneath it.
+    // outcome beneath it when it has one.
     std::string tipText(std::size_t row) const;
     // Whether the last run ended before it reached the row's file: a run that failed, stopped or
     // was cancelled at a file before it.

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include <algorithm>
+
 namespace tarnivo {
 
 namespace {
@@ -18,6 +20,15 @@ ProgressDisplay progressDisplay(const RunProgress& progress, const DigitGrouping
                           : "Converting file " + number(progress.file + 1) + " of " + number(progress.files);
     display.filesDone = progress.file;
     display.files = progress.files;
+    // By bytes where the run's files have any, so that a large file moves the bar as it goes;
+    // else (empty files, or sizes unknown) by files.
+    if (progress.bytes > 0) {
+        const std::uint64_t reached = std::min(progress.bytesBefore + progress.done, progress.bytes);
+        display.runSteps = static_cast<int>(reached * RunBarSteps / progress.bytes);
+    } else {
+        display.runSteps = progress.files > 0 ? static_cast<int>(progress.file * RunBarSteps / progress.files) : 0;
+    }
+    display.name = progress.name;
     display.largeFile = progress.total >= LargeFileBytes;
     if (display.largeFile) {
         display.fileSteps = static_cast<int>(progress.done * FileBarSteps / progress.total);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tarnivo {
@@ -17,14 +18,21 @@ struct RunProgress {
     std::uint64_t done = 0; // of that file's bytes
     std::uint64_t total = 0;
     bool cancelling = false;
+    // The bytes of the files before it and of all the run's files, as they were when it started:
+    // what the run's bar weighs, so that it moves within a large file.
+    std::uint64_t bytesBefore = 0;
+    std::uint64_t bytes = 0;
+    std::filesystem::path name{}; // of the file being converted; empty before the first
 };
 
 // What every progress window shows of a run: the same words, the same bars, the counts written as
 // the user's locale writes them.
 struct ProgressDisplay {
     std::string heading;     // "Converting file 3 of 5,000", or "Cancelling..."
-    std::size_t filesDone;   // the bar over the run's files
+    std::size_t filesDone;   // the files before the one being converted
     std::size_t files;
+    int runSteps;            // the bar over the whole run, of RunBarSteps, weighed by bytes
+    std::filesystem::path name{}; // the file being converted, for the window to shorten as rows are
     bool largeFile;          // a file large enough for a bar of its own
     int fileSteps;           // that bar, of FileBarSteps
     std::string fileAmount;  // beside that bar: "12 of 1,024 MB"
@@ -32,6 +40,7 @@ struct ProgressDisplay {
 };
 
 inline constexpr int FileBarSteps = 1000;
+inline constexpr int RunBarSteps = 1000;
 
 ProgressDisplay progressDisplay(const RunProgress& progress, const DigitGrouping& grouping = userDigitGrouping());
 

@@ -54,6 +54,20 @@ RunProgress RunRelay::progress() const
 
 void RunRelay::run(const std::vector<std::filesystem::path>& files, std::stop_token cancel)
 {
+    // The sizes as they are now weigh the run's bar; a file that cannot be asked weighs nothing.
+    files_ = &files;
+    bytesBefore_.assign(files.size(), 0);
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        bytesBefore_[i] = bytes;
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(files[i], unknown);
+        bytes += unknown ? 0 : size;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        progress_.bytes = bytes;
+    }
     std::exception_ptr error;
     try {
         RunConversion(files, *this, std::move(cancel));
@@ -150,9 +164,12 @@ void RunRelay::tellFinished()
 void RunRelay::FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total)
 {
     std::lock_guard lock(mutex_);
+    if (progress_.name.empty() || progress_.file != index)
+        progress_.name = (*files_)[index];
     progress_.file = index;
     progress_.done = done;
     progress_.total = total;
+    progress_.bytesBefore = bytesBefore_[index];
 }
 
 } // namespace tarnivo

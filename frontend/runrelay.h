@@ -88,6 +88,9 @@ private:
     std::condition_variable answered_;
     bool destroying_ = false;
     RunProgress progress_;
+    // Of the worker thread: by file, the bytes of the files before it, and the run's files.
+    std::vector<std::uint64_t> bytesBefore_;
+    const std::vector<std::filesystem::path>* files_ = nullptr;
     std::vector<FinishedFile> finished_; // not yet told to the window
 };
 

@@ -124,6 +124,7 @@ void TForm1::FormCreate()
 
     model_ = new FileListModel(files_, style(), this);
     ui->StringGrid1->setModel(model_);
+    ui->StringGrid1->setItemDelegate(new PathDelegate(ui->StringGrid1));
     setCurrentRow(0);
     progress_ = new ProgressWindow(run_, this);
 

@@ -1,7 +1,9 @@
 #include "filelistmodel.h"
 
 #include "pathtext.h"
+#include "shortenedpath.h"
 
+#include <QApplication>
 #include <QStyle>
 #include <QTextDocument>
 
@@ -103,6 +105,28 @@ void FileListModel::marksChanged(std::size_t first, std::size_t last)
 {
     emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)),
                      {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+QString shortenedText(const QString& path, const QFontMetrics& metrics, int width)
+{
+    return QString::fromStdU16String(
+        shortenedPath<char16_t>(path.toStdU16String(), u"\u2026", [&](std::u16string_view text) {
+            return metrics.horizontalAdvance(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                                                  static_cast<qsizetype>(text.size()))) <= width;
+        }));
+}
+
+void PathDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QWidget* widget = option->widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // The text's room beside the mark, less the margins the style draws the text within.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int width = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 2 * margin;
+    option->text = shortenedText(option->text, option->fontMetrics, width);
+    // Should the style measure a little otherwise, the start goes first here too.
+    option->textElideMode = Qt::ElideLeft;
 }
 
 } // namespace tarnivo

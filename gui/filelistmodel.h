@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QIcon>
+#include <QStyledItemDelegate>
 
 #include <array>
 #include <cstddef>
@@ -36,6 +37,21 @@ private:
     int shownRows_;
     // By FileOutcome::Kind; looked up once, as a run may mark thousands of rows.
     std::array<QIcon, 5> marks_;
+};
+
+// A path as it fits `width` pixels in `metrics`' font: cut from its start, as rows show it (see
+// shortenedPath).
+QString shortenedText(const QString& path, const QFontMetrics& metrics, int width);
+
+// Draws a row's path cut from its start where it does not fit, keeping the file's name and the
+// folders nearest to it, as the Windows window does (see shortenedPath); the model still gives the
+// whole path, for the tooltip and assistive technology.
+class PathDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 } // namespace tarnivo

@@ -1,6 +1,8 @@
 #include "progresswindow.h"
 
 #include "centralerrorreport.h"
+#include "filelistmodel.h"
+#include "pathtext.h"
 #include "progress.h"
 #include "runrelay.h"
 #include "ui_progresswindow.h"
@@ -57,8 +59,13 @@ void ProgressWindow::refresh()
     show();
     const ProgressDisplay display = progressDisplay(run_.progress());
     ui->fileLabel->setText(QString::fromStdString(display.heading));
-    ui->filesBar->setMaximum(static_cast<int>(display.files));
-    ui->filesBar->setValue(static_cast<int>(display.filesDone));
+    ui->filesBar->setMaximum(RunBarSteps);
+    ui->filesBar->setValue(display.runSteps);
+    // The file's name and the folders nearest to it, as its row shows them; the whole for
+    // assistive technology.
+    const QString name = QString::fromStdString(shownName(display.name));
+    ui->fileName->setText(shortenedText(name, ui->fileName->fontMetrics(), ui->fileName->contentsRect().width()));
+    ui->fileName->setAccessibleName(name);
     ui->fileBar->setVisible(display.largeFile);
     if (display.largeFile) {
         ui->fileBar->setValue(display.fileSteps);

@@ -29,6 +29,9 @@ public:
     explicit TooManyOpenFiles(const FileError& error) : FileError(error) {}
 };
 
+// The reason given for a file the user may not write: on Windows, one with the read-only attribute.
+inline constexpr const char* ReadOnlyReason = "The file is read-only";
+
 FileError cannotOpen(const std::filesystem::path& path, std::string reason = {});
 FileError cannotRead(const std::filesystem::path& path, std::string reason = {});
 FileError cannotCreate(const std::filesystem::path& path, std::string reason = {});

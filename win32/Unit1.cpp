@@ -536,7 +536,7 @@ void TForm1::showRowText(NMLVDISPINFOW& item)
         return;
     std::wstring& shown = shownTexts_[nextShownText_++ % shownTexts_.size()];
     if (item.item.iSubItem == OutcomeColumn) {
-        shown = widen(list_.notReached(row) ? NotReachedText : list_.outcomeText(row));
+        shown = widen(list_.outcomeText(row));
     } else if (gridPainting_) {
         // The space left beside the mark, less the grid's own margins.
         const UINT dpi = ::GetDpiForWindow(StringGrid1);
@@ -553,11 +553,8 @@ void TForm1::showRowTip(NMTTDISPINFOW& tip)
 {
     const int row = rowUnderMouse();
     std::string text;
-    if (row >= 0) {
+    if (row >= 0)
         text = list_.tipText(static_cast<std::size_t>(row));
-        if (list_.notReached(static_cast<std::size_t>(row)))
-            text += "\n" + std::string(NotReachedText);
-    }
     tipText_ = widen(text);
     tip.lpszText = tipText_.data();
 }

@@ -1,5 +1,6 @@
 #include "progresswindow.h"
 
+#include "elidedpath.h"
 #include "progress.h"
 #include "resource.h"
 #include "runrelay.h"
@@ -85,8 +86,12 @@ void ProgressWindow::refresh()
         showOverOwner();
     const ProgressDisplay display = progressDisplay(run_.progress());
     ::SetDlgItemTextW(handle(), IDC_PROGRESS_HEADING, widen(display.heading).c_str());
-    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(display.files));
-    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETPOS, display.filesDone, 0);
+    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETRANGE32, 0, RunBarSteps);
+    ::SendDlgItemMessageW(handle(), IDC_PROGRESS_FILESBAR, PBM_SETPOS, static_cast<WPARAM>(display.runSteps), 0);
+    const HWND name = ::GetDlgItem(handle(), IDC_PROGRESS_NAME);
+    RECT room{};
+    ::GetClientRect(name, &room);
+    ::SetWindowTextW(name, elidedPath(name, display.name.native(), room.right).c_str());
     const int shown = display.largeFile ? SW_SHOWNA : SW_HIDE;
     ::ShowWindow(::GetDlgItem(handle(), IDC_PROGRESS_FILEBAR), shown);
     ::ShowWindow(::GetDlgItem(handle(), IDC_PROGRESS_AMOUNT), shown);

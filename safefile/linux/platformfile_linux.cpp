@@ -366,7 +366,9 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (::faccessat(folder, n.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             throw changedByAnotherProgram(path_);
-        throw cannotCreate(path_, reasonOf(errno));
+        // No write permission for the user; a read-only mount and an immutable file keep their
+        // own reasons.
+        throw cannotCreate(path_, errno == EACCES ? ReadOnlyReason : reasonOf(errno));
     }
 
     // Writing to a file of an overlay's lower layer (a container's image) gives the name written to

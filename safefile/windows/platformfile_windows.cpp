@@ -492,7 +492,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     // here. Whether the file takes writing is asked when it is replaced, once we no longer hold it
     // open for reading, which keeps writers away.
     if (n.original.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        throw cannotCreate(path_, reasonOf(ERROR_ACCESS_DENIED));
+        throw cannotCreate(path_, ReadOnlyReason);
 
     // A new file in place of one with several names would part it from its other names, one in
     // place of a file with named streams would lose them, and one in place of a link cut it.

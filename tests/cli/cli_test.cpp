@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,16 +34,17 @@ struct Output {
     int descriptor = -1;
 };
 
-// Runs the tool in the test's folder, with no terminal on standard input and the signals as a
-// shell leaves them.
-Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder, const Output& output = {})
+// Runs the tool in the test's folder, with no terminal on standard input (`input`) and the
+// signals as a shell leaves them.
+Result runCli(const std::vector<std::string>& arguments, const TempFolder& folder, const Output& output = {},
+              const fs::path& input = "/dev/null")
 {
     const bool toOwnFile = output.file.empty() && output.descriptor < 0;
     const fs::path out = toOwnFile ? folder.path() / ".stdout" : output.file, err = folder.path() / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     if (output.descriptor >= 0)
         posix_spawn_file_actions_adddup2(&actions, output.descriptor, 1);
     else
@@ -103,7 +106,7 @@ TEST(Cli, ConvertsAndTellsTheRunsEnd)
 
     const Result yes = runCli({"-y", other, last}, folder);
     EXPECT_EQ(yes.exitCode, 0);
-    EXPECT_EQ(yes.output, "Conversion done\n");
+    EXPECT_EQ(yes.output, "Conversion done: 1 converted, 1 skipped\n");
     EXPECT_EQ(yes.errors, question(other, "yes"));
     EXPECT_EQ(readBytes(last), Version5);
     EXPECT_EQ(readBytes(other), Other);
@@ -152,7 +155,7 @@ TEST(Cli, VerboseTellsWhatBecameOfEachFile)
     // Converted by now, and asked about in the same words as any other file.
     const Result again = runCli({"-v", "-y", edl, later}, folder);
     EXPECT_EQ(again.output, edl.string() + ": Skipped: already in a later layout\n" + later.string() +
-                                ": Skipped: already in a later layout\nConversion done\n");
+                                ": Skipped: already in a later layout\nConversion done: 0 converted, 2 skipped\n");
     EXPECT_EQ(again.errors, question(edl, "yes") + question(later, "yes"));
 
     EXPECT_EQ(runCli({"-y", later}, folder).output, "Conversion done\n"); // and without it, no such lines
@@ -171,10 +174,139 @@ TEST(Cli, NamesOfOneFileAreOneFile)
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, "current.txt: Converted\ncut1.txt: Converted\ncut2.txt: the same file as current.txt\n"
-                             "./cut1.txt: the same file as cut1.txt\nConversion done\n");
+                             "./cut1.txt: the same file as cut1.txt\nConversion done: 2 converted, 0 skipped\n");
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(readBytes(first), Version5);
     EXPECT_EQ(readBytes(second), Version5);
+}
+
+// A project's folder: every version 4 EDL in it and its subfolders, whatever its name, in name
+// order; other files untouched and not asked about; links, a pipe and the kept copies' folder
+// within it neither followed nor opened (a pipe opened would hang the run).
+TEST(Cli, RecursiveConvertsAFoldersEdlsByTheirFirstBytes)
+{
+    KeptCopiesHome kept; // the project holds the folder of kept copies
+    TempFolder outside;
+    const fs::path project = kept.home();
+    for (const char* folder : {"b reel/scene 2", "a", "a b", "empty"})
+        fs::create_directories(project / folder);
+    fs::create_directories(kept.folder());
+    const std::vector<std::string> edls{"b reel/scene 2/cut", "a.txt", "a/edit.edl", "a b/x.TXT", "B.txt"};
+    for (const std::string& name : edls)
+        writeBytes(project / name, Version4);
+    writeBytes(project / "a/notes.txt", Other);
+    writeBytes(project / "a/done.txt", Later);
+    writeBytes(kept.folder() / "copy.txt", Version4);
+    const auto linkedEdl = outside.file("linked.txt", Version4);
+    fs::create_directory_symlink(outside.path(), project / "a/outside");
+    fs::create_symlink(linkedEdl, project / "a/link.txt");
+    ASSERT_EQ(::mkfifo((project / "a/pipe.txt").c_str(), 0600), 0);
+
+    const Result result = runCli({"-r", "-v", project.string()}, outside);
+    const std::string p = project.string() + "/";
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, p + "B.txt: Converted\n" + p + "a/done.txt: Skipped: already in a later layout\n" + p +
+                                 "a/edit.edl: Converted\n" + p + "a/notes.txt: Skipped: not a version 4 EDL\n" + p +
+                                 "a b/x.TXT: Converted\n" + p + "a.txt: Converted\n" + p +
+                                 "b reel/scene 2/cut: Converted\nConversion done: 5 converted, 2 skipped\n");
+    EXPECT_EQ(result.errors, "");
+    for (const std::string& name : edls)
+        EXPECT_EQ(readBytes(project / name), Version5) << name;
+    EXPECT_EQ(readBytes(project / "a/notes.txt"), Other);
+    EXPECT_EQ(readBytes(linkedEdl), Version4);
+    EXPECT_EQ(readBytes(kept.folder() / "copy.txt"), Version4);
+
+    // A second run changes nothing and asks nothing; a file named is still asked about.
+    const Result again = runCli({"--recursive", project.string(), (project / "a/notes.txt").string()}, outside);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.output, "Conversion done: 0 converted, 7 skipped\n");
+    EXPECT_EQ(again.errors, "");
+    EXPECT_EQ(runCli({"-r", "-n", "a/notes.txt"}, TempFolder()).exitCode, 1);
+
+    // Without -r, a folder is a name that cannot be opened, as it always was.
+    const Result folderNamed = runCli({project.string()}, outside);
+    EXPECT_EQ(folderNamed.exitCode, 1);
+    EXPECT_NE(folderNamed.errors.find("Cannot open file " + project.string()), std::string::npos) << folderNamed.errors;
+}
+
+struct KeepGoingCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+    std::vector<std::string> converted; // of a.txt, c.txt, e.txt
+    std::string errors;
+};
+
+// A file that cannot be read ends the run there, unless -k: then each is reported and the run goes
+// on, whether the failed file is first, between converted files that wait to be put in place, or
+// last.
+TEST(Cli, KeepGoingReportsEachFailedFileAndGoesOn)
+{
+    const std::string missing = "tarnivo-cli: Cannot open file gone.txt.\nNo such file or directory\n",
+                      folderError = "tarnivo-cli: Cannot open file sub.\n";
+    const std::vector<KeepGoingCase> cases{
+        {"stops", {"a.txt", "gone.txt", "c.txt"}, 1, "", {"a.txt"}, missing},
+        {"goes on", {"-k", "a.txt", "gone.txt", "c.txt", "sub", "e.txt"}, 1,
+         "Conversion done: 3 converted, 0 skipped, 2 failed\n", {"a.txt", "c.txt", "e.txt"}, missing + folderError},
+        {"first and last", {"--keep-going", "gone.txt", "a.txt", "c.txt", "sub"}, 1,
+         "Conversion done: 2 converted, 0 skipped, 2 failed\n", {"a.txt", "c.txt"}, missing + folderError},
+        {"none failed", {"-k", "a.txt"}, 0, "Conversion done\n", {"a.txt"}, ""},
+        {"only one", {"-k", "gone.txt"}, 1, "Conversion done\n", {}, missing},
+        {"stopped", {"-k", "-n", "a.txt", "gone.txt", "b.txt", "c.txt"}, 3, "", {"a.txt"}, missing + question("b.txt", "no")},
+    };
+    for (const KeepGoingCase& c : cases) {
+        TempFolder folder;
+        for (const char* name : {"a.txt", "c.txt", "e.txt"})
+            folder.file(name, Version4);
+        folder.file("b.txt", Other);
+        fs::create_directory(folder.path() / "sub");
+        const Result result = runCli(c.arguments, folder);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        // The reason a folder cannot be opened is the system's own words.
+        std::string errors = result.errors;
+        for (std::size_t at = errors.find("file sub.\n"); at != std::string::npos; at = errors.find("file sub.\n", at + 1))
+            errors.erase(at + 10, errors.find('\n', at + 10) - (at + 10) + 1);
+        EXPECT_EQ(errors, c.errors) << c.name;
+        for (const char* name : {"a.txt", "c.txt", "e.txt"}) {
+            const bool converted = std::find(c.converted.begin(), c.converted.end(), name) != c.converted.end();
+            EXPECT_EQ(readBytes(folder.path() / name), converted ? Version5 : Version4) << c.name << ": " << name;
+        }
+    }
+}
+
+// Names from a list, as another program writes them: one a line, or each ended by a NUL byte, and
+// taken as the bytes they are (a line break or Latin-1 in a name).
+TEST(Cli, FilesFromTakesNamesAsBytes)
+{
+    TempFolder folder;
+    const std::vector<std::string> names{"two\nlines.txt", "caf\xE9.txt", "-y.txt", "plain.txt"};
+    for (const std::string& name : names)
+        folder.file(name, Version4);
+    std::string nulList;
+    for (const std::string& name : names)
+        nulList += name + '\0';
+    const auto list = folder.file(".list", nulList);
+
+    const Result fromInput = runCli({"-v", "-0", "--files-from=-"}, folder, {}, list);
+    EXPECT_EQ(fromInput.exitCode, 0) << fromInput.errors;
+    EXPECT_EQ(fromInput.output, "'two'$'\\n''lines.txt': Converted\n'caf'$'\\351''.txt': Converted\n"
+                                "-y.txt: Converted\nplain.txt: Converted\nConversion done: 4 converted, 0 skipped\n");
+    for (const std::string& name : names)
+        EXPECT_EQ(readBytes(folder.path() / name), Version5) << name;
+
+    // One a line, after the names given, an empty line left out.
+    const auto edl = folder.file("given.txt", Version4), listed = folder.file("listed.txt", Version4);
+    folder.file(".lines", "listed.txt\n\ncaf\xE9.txt\n");
+    const Result fromFile = runCli({"-v", "-y", "given.txt", "--files-from", ".lines"}, folder);
+    EXPECT_EQ(fromFile.output, "given.txt: Converted\nlisted.txt: Converted\n'caf'$'\\351''.txt': Skipped: already in "
+                               "a later layout\nConversion done: 2 converted, 1 skipped\n");
+    EXPECT_EQ(readBytes(listed), Version5);
+
+    const Result noList = runCli({"--files-from=none"}, folder);
+    EXPECT_EQ(noList.exitCode, 1);
+    EXPECT_EQ(noList.errors, "tarnivo-cli: Cannot open file none.\nNo such file or directory\n");
 }
 
 // A file whose earlier rewrite in place was cut short, its original still in a kept copy: the run
@@ -230,8 +362,13 @@ TEST(Cli, UsageHelpAndVersion)
         {{"-y"}, "no FILE given"},
         {{"-yx", "a.txt"}, "invalid option -- 'x'"},
         {{"--ve", "a.txt"}, "option '--ve' is ambiguous; possibilities: '--verbose' '--version'"},
+        {{"--n", "a.txt"}, "option '--n' is ambiguous; possibilities: '--no' '--null'"},
         {{"--=1", "a.txt"}, "unrecognized option '--=1'"},
-        {{"--yes=1", "a.txt"}, "option '--yes' doesn't allow an argument"}};
+        {{"--yes=1", "a.txt"}, "option '--yes' doesn't allow an argument"},
+        {{"a.txt", "--files-from"}, "option '--files-from' requires an argument"},
+        {{"--files-from=a", "--files-from", "b"}, "--files-from can be given only once"},
+        {{"-0", "a.txt"}, "--null is for names read with --files-from"},
+        {{"-rkx", "a.txt"}, "invalid option -- 'x'"}};
     for (const auto& [arguments, error] : usageErrors) {
         const Result result = runCli(arguments, folder);
         EXPECT_EQ(result.exitCode, 2) << error;
@@ -259,8 +396,9 @@ TEST(Cli, UsageHelpAndVersion)
         options.push_back(line.substr(0, namesEnd));
         descriptionColumns.insert(line.find_first_not_of(' ', namesEnd));
     }
-    EXPECT_EQ(options, (std::vector<std::string>{"  -y, --yes", "  -n, --no", "  -v, --verbose", "      --check",
-                                                 "  -h, --help", "      --version"}));
+    EXPECT_EQ(options, (std::vector<std::string>{"  -y, --yes", "  -n, --no", "  -v, --verbose", "  -r, --recursive",
+                                                 "  -k, --keep-going", "      --files-from=LIST", "  -0, --null",
+                                                 "      --check", "  -h, --help", "      --version"}));
     EXPECT_EQ(descriptionColumns.size(), 1u);
 
     // After "--", names, however they look.
@@ -279,9 +417,9 @@ TEST(Cli, OptionsAreWrittenAsForGnuTools)
     const Result together = runCli({"-yv", other, edl}, folder);
     EXPECT_EQ(together.exitCode, 0);
     EXPECT_EQ(together.output, other.string() + ": Skipped: not a version 4 EDL\n" + edl.string() +
-                                   ": Converted\nConversion done\n");
+                                   ": Converted\nConversion done: 1 converted, 1 skipped\n");
 
-    const Result shortened = runCli({"--verb", "--n", other}, folder);
+    const Result shortened = runCli({"--verb", "--no", other}, folder);
     EXPECT_EQ(shortened.exitCode, 3);
     EXPECT_EQ(shortened.output, other.string() + ": Stopped here: not a version 4 EDL\n");
     EXPECT_EQ(shortened.errors, question(other, "no"));
@@ -333,7 +471,7 @@ TEST(Cli, NamesThatAreNotPlainTextAreQuoted)
 
     const Result verbose = runCli({"-v", "-y", "two\nlines.txt", "\x1b]52;c;aGk=\x07.txt", "caf\xE9.txt"}, folder);
     EXPECT_EQ(verbose.output, twoLines + ": Converted\n" + clipboard + ": Skipped: not a version 4 EDL\n" + latin1 +
-                                  ": Converted\nConversion done\n");
+                                  ": Converted\nConversion done: 2 converted, 1 skipped\n");
     EXPECT_EQ(verbose.errors,
               "tarnivo-cli: File " + clipboard + "\nis not a valid Vegas 4 EDL file\nSkip this file and continue? yes\n");
 
@@ -411,10 +549,12 @@ TEST(Cli, TheManualPageTellsWhatHelpTells)
     std::istringstream lines(help);
     std::string exitStatus;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Usage: ", 0) == 0 || (!usage.empty() && usage.size() < 2))
+        if (line.rfind("Usage: ", 0) == 0 || (!usage.empty() && line.rfind("       tarnivo-cli", 0) == 0))
             usage.push_back(line.substr(line.find("tarnivo-cli")));
         else if (line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0)
             helpOptions.push_back(collapsed(line.substr(line.find('-'))));
+        else if (!helpOptions.empty() && exitStatus.empty() && line.rfind("          ", 0) == 0)
+            helpOptions.back() += " " + collapsed(line.substr(line.find_first_not_of(' '))); // continued
         else if (line.rfind("Exit status: ", 0) == 0 || !exitStatus.empty())
             exitStatus += (exitStatus.empty() ? line.substr(13) : " " + line);
     }

@@ -93,7 +93,8 @@ TEST_P(FileListRules, HoldTheEntriesInOrderOnceAndMarkThem)
     for (std::size_t row = 0; row < list.rowCount(); ++row) {
         const std::string mark = list.outcomeText(row);
         marks.push_back(mark);
-        EXPECT_EQ(list.mark(row).has_value(), !mark.empty()) << "row " << row;
+        // A row not reached has its words, but no outcome to mark it with.
+        EXPECT_EQ(list.mark(row).has_value(), !mark.empty() && !list.notReached(row)) << "row " << row;
         // The tooltip: the full path, and the outcome beneath it.
         EXPECT_EQ(list.tipText(row), shownName(list.entry(row)) + (mark.empty() ? "" : "\n" + mark)) << "row " << row;
     }
@@ -137,14 +138,14 @@ const ListCase ListCases[] = {
      "++-",
      {"a.txt", "b.txt"},
      0,
-     {"Converted", ""},
+     {"Converted", std::string(NotReachedText)},
      ".n"},
     {"FilesAfterAFailedOneAreNotReached",
      {"add a.txt", "add b.txt", "add c.txt", "start", "finish 0 failed", "end"},
      "+++",
      {"a.txt", "b.txt", "c.txt"},
      0,
-     {"Cannot open file x.txt: Gone", "", ""},
+     {"Cannot open file x.txt: Gone", std::string(NotReachedText), std::string(NotReachedText)},
      ".nn"},
     {"NothingIsNotReachedWhileTheRunGoesOn",
      {"add a.txt", "add b.txt", "start", "finish 0 cancelled"},
@@ -181,7 +182,7 @@ const ListCase ListCases[] = {
      {"a.txt", "c.txt"}, 1, {"Stopped here: not a version 4 EDL", ""}},
     {"ClearingClearsTheMarks", {"add a.txt", "start", "finish 0 converted", "end", "clear"}, "+", {}},
     {"OutcomesOutsideARunMarkNothing", {"add a.txt", "finish 0 converted", "start", "end", "finish 0 skipped"},
-     "+", {"a.txt"}, 0, {}, "n"},
+     "+", {"a.txt"}, 0, {std::string(NotReachedText)}, "n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileList, FileListRules, testing::ValuesIn(ListCases), ByName());
@@ -199,7 +200,7 @@ TEST(FileList, ATooltipQuotesANameThatIsNotText)
     list.endRun();
     EXPECT_EQ(list.entry(0).native(), "/edits/caf\xE9.txt");
     EXPECT_EQ(list.tipText(0), "'/edits/caf'$'\\351''.txt'\nConverted");
-    EXPECT_EQ(list.tipText(1), "'/edits/two'$'\\n''lines.txt'");
+    EXPECT_EQ(list.tipText(1), "'/edits/two'$'\\n''lines.txt'\n" + std::string(NotReachedText));
 }
 #endif
 

@@ -65,6 +65,27 @@ const ProgressCase ProgressCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ProgressWindow, Progress, testing::ValuesIn(ProgressCases), ByName());
 
+struct RunBarCase {
+    const char* name;
+    RunProgress progress;
+    int runSteps;
+};
+
+// The run's bar moves within a large file, by the bytes converted of all the run's; with no bytes
+// to weigh, by files.
+TEST(ProgressWindow, TheRunsBarIsWeighedByBytes)
+{
+    constexpr std::uint64_t MB = 1 << 20;
+    const RunBarCase cases[] = {
+        {"a large first file all but done", {0, 11, 95 * MB, 100 * MB, false, 0, 100 * MB + 10 * 1024}, 949},
+        {"the small files after it", {5, 11, 512, 1024, false, 100 * MB + 4096, 100 * MB + 10 * 1024}, 999},
+        {"a file grown since the run started", {0, 1, 3 * MB, 3 * MB, false, 0, 2 * MB}, 1000},
+        {"empty files, by files", {2, 4, 0, 0, false, 0, 0}, 500},
+    };
+    for (const RunBarCase& c : cases)
+        EXPECT_EQ(progressDisplay(c.progress, English).runSteps, c.runSteps) << c.name;
+}
+
 TEST(ProgressWindow, ShowsOnlyOnceARunHasLastedHalfASecondAndNeverOverABox)
 {
     EXPECT_FALSE(progressShown(499ms, false));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -175,6 +177,40 @@ TEST(RunRelay, OutcomesArriveInTheRunsOrder)
     expected.insert(expected.end(), {"done 300 converted", "ended"});
     EXPECT_EQ(window.heard, expected);
     EXPECT_EQ(relay.progress().files, files.size());
+}
+
+// The run's bar weighs each file by its bytes: a large file all but done moves it most of the
+// way, however many small files come after it, and the window is told the file's name.
+TEST(RunRelay, TheRunsProgressIsWeighedByItsFilesBytes)
+{
+    TempFolder folder;
+    const auto large = folder.file("large.txt", edl4(std::vector<std::string>(20000, "1;    0;    AUDIO"))),
+               notes = folder.file("notes.txt", "notes");
+    std::vector<std::filesystem::path> files{large, notes};
+    for (int i = 0; i < 20; ++i)
+        files.push_back(folder.file("small " + std::to_string(i) + ".txt", Version4));
+    std::uint64_t bytes = 0;
+    for (const auto& file : files)
+        bytes += std::filesystem::file_size(file);
+    const std::uint64_t largeBytes = std::filesystem::file_size(large);
+    FakeWindow window;
+    RunRelay relay(window, window.post());
+    std::optional<RunProgress> whenAsked;
+    window.onAsked = [&] {
+        whenAsked = relay.progress();
+        return ConversionResult::Skip;
+    };
+
+    relay.start(files);
+    window.runCallsUntilEnded();
+
+    ASSERT_TRUE(whenAsked);
+    EXPECT_EQ(whenAsked->bytes, bytes);
+    EXPECT_EQ(whenAsked->name, large);
+    const ProgressDisplay display = progressDisplay(*whenAsked);
+    EXPECT_EQ(display.name, large);
+    EXPECT_EQ(display.runSteps, static_cast<int>(largeBytes * RunBarSteps / bytes));
+    EXPECT_GT(display.runSteps, RunBarSteps * 9 / 10);
 }
 
 TEST(RunRelay, AnErrorThatEndedTheRunReachesTheWindow)

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "application.h"
+#include "filelist.h"
 #include "keptcopyindex.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QStyleOptionViewItem>
 
 using namespace tarnivo;
 using namespace tarnivo::test;
@@ -39,7 +42,8 @@ QStringList entriesOf(QTableView* grid)
 
 // What each row is marked with: an icon, its file's outcome beneath the full path in its tooltip
 // as shown, and the same outcome as what the row tells assistive technology; "" for a row
-// without a mark, whose tooltip is the full path alone.
+// without a mark, whose tooltip is the full path alone; "no icon: " and the words for a row that
+// has words but no outcome of its own (one the last run did not reach).
 QStringList marksOf(QTableView* grid)
 {
     QStringList marks;
@@ -47,8 +51,12 @@ QStringList marksOf(QTableView* grid)
         const QModelIndex item = grid->model()->index(row, 0);
         const QString path = item.data().toString(), tip = shownText(item.data(Qt::ToolTipRole).toString()),
                       told = item.data(Qt::AccessibleDescriptionRole).toString();
-        if (item.data(Qt::DecorationRole).value<QIcon>().isNull())
-            marks << (tip == path && told.isEmpty() ? QString() : "no icon, but the tooltip " + tip + " and " + told);
+        if (item.data(Qt::DecorationRole).value<QIcon>().isNull()) {
+            if (tip == path && told.isEmpty())
+                marks << QString();
+            else
+                marks << (tip == path + '\n' + told ? "no icon: " + told : "no icon, but the tooltip " + tip + " and " + told);
+        }
         else if (!tip.startsWith(path + '\n'))
             marks << "an icon, but the tooltip " + tip;
         else
@@ -455,7 +463,7 @@ private slots:
         QTRY_COMPARE(marksOf(grid), (QStringList{"Converted",
                                                  thirdConverted ? "Skipped: not a version 4 EDL"
                                                                 : "Stopped here: not a version 4 EDL",
-                                                 thirdConverted ? "Converted" : ""}));
+                                                 thirdConverted ? "Converted" : "no icon: " + QString::fromUtf8(NotReachedText)}));
         QCOMPARE(readBytes(first), edl5(Rows));
         QCOMPARE(readBytes(second), std::string("notes\r\n"));
         QCOMPARE(readBytes(third), thirdConverted ? edl5(Rows) : edl4(Rows));
@@ -506,7 +514,8 @@ private slots:
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
         // Converted by the first run, the file is asked about as any other file, and its mark says
         // what it is now.
-        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: already in a later layout", "", ""}));
+        const QString notReached = "no icon: " + QString::fromUtf8(NotReachedText);
+        QTRY_COMPARE(marksOf(grid), (QStringList{"Stopped here: already in a later layout", notReached, notReached}));
         QCOMPARE(secondRun.seen, QStringList{question(edl)});
         QCOMPARE(marksWhenAsked, (QStringList{"", "", ""}));
     }
@@ -619,6 +628,46 @@ private slots:
         QCOMPARE(outcome->toolTip(), QString());
     }
 
+    // A path too long for the grid is drawn cut from its start, keeping the file's name and the
+    // folders nearest to it, so that two reels' files of one name look different; the row still
+    // holds the whole path.
+    void aLongPathKeepsItsNearestFolders()
+    {
+        // The texts the grid's rows are drawn with, as the style is asked to draw them.
+        struct DrawnRows : QProxyStyle {
+            QStringList texts;
+            void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const override
+            {
+                if (element == CE_ItemViewItem)
+                    const_cast<QStringList&>(texts) << static_cast<const QStyleOptionViewItem*>(option)->text;
+                QProxyStyle::drawControl(element, option, painter, widget);
+            }
+        };
+        QString deep = "/edits";
+        for (int i = 0; i < 12; ++i)
+            deep += "/projects of the year 2026";
+        const QStringList paths{deep + "/Harbour reel 1/scene 4/edit v1.txt", deep + "/Harbour reel 2/scene 4/edit v1.txt"};
+        for (const QString& path : paths)
+            form->AddFile(path.toStdString());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* drawn = new DrawnRows;
+        grid->setStyle(drawn);
+        grid->viewport()->repaint();
+
+        QCOMPARE(drawn->texts.size(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QString& text = drawn->texts[row];
+            QVERIFY2(text.startsWith(QChar(0x2026)) && text.endsWith("/Harbour reel " + QString::number(row + 1) + "/scene 4/edit v1.txt"),
+                     qPrintable(text));
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= grid->columnWidth(0), qPrintable(text));
+        }
+        QCOMPARE(entriesOf(grid), paths);
+        grid->setStyle(nullptr);
+        delete drawn;
+    }
+
     void aMissingFileIsReportedWithItsReasonAndTheWindowGoesOn()
     {
         TempFolder folder;
@@ -634,7 +683,15 @@ private slots:
         QTRY_COMPARE(answerer.seen,
                      QStringList{"MOLTREX(R) Tarnivo|Cannot open file " + local(missing) + ".|No such file or directory"});
         QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(marksOf(grid), (QStringList{"Cannot open file " + local(missing) + ": No such file or directory", ""}));
+        // The file after the failed one is told not to be reached, in its tooltip, to assistive
+        // technology and on the line beneath the list, as the Windows window tells it.
+        const QString notReached = QString::fromUtf8(NotReachedText);
+        QCOMPARE(marksOf(grid), (QStringList{"Cannot open file " + local(missing) + ": No such file or directory",
+                                             "no icon: " + notReached}));
+        grid->setFocus();
+        setCurrentRow(grid, 1);
+        QCOMPARE(form->findChild<QLabel*>("rowOutcome")->accessibleName(), notReached);
+        setCurrentRow(grid, 0);
         QCOMPARE(readBytes(folder.path() / "later.txt"), edl4(Rows));
 
         QTest::mouseClick(button("Button2"), Qt::LeftButton);

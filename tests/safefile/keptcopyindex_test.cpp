@@ -28,10 +28,12 @@ TEST(KeptCopyNames, KeepTheFilesNameWithoutSplittingACharacter)
         {"edit.txt", "i1a2b-b5f3e1c2-7d", 2, "edit.txt.", ".i1a2b-b5f3e1c2-7d.2"},
         {longName, "d803-i2", 1, std::string(149, 'a') + ".", ".d803-i2"},
         {"\xC3\xA9t\xC3\xA9.txt", "d803-i2", 1, "\xC3\xA9t\xC3\xA9.txt.", ".d803-i2"},
+#ifndef _WIN32 // Windows names are UTF-16 and hold no such bytes
         // Bytes that are not UTF-8, in a name as long as names go: kept as they are, as many as any.
         {std::string(255, '\x80'), "d803-i2", 1, std::string(150, '\x80') + ".", ".d803-i2"},
         {std::string(148, 'a') + "\xF0\x9F\x8E\xAC" + std::string(103, '\xFF'), "d803-i2", 1, std::string(148, 'a') + ".",
          ".d803-i2"},
+#endif
     };
     for (const auto& c : cases) {
         const std::string name = keptCopyName(fs::path("folder") / pathFromText(c.file), c.identity, Made, c.attempt);

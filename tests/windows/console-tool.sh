@@ -2,7 +2,8 @@
 # The Windows console tool as cmd.exe and PowerShell hand it its arguments, wildcards unexpanded:
 # it expands them itself, in the order of the names, with the folder typed; folders and names that
 # do not match are left out, and a pattern that matches nothing is a file that cannot be opened.
-# Names are one file only when the system says so.
+# Names are one file only when the system says so. A project's folder converted whole (-r), a run
+# that goes on past failed files (-k), names from a list, and "/?" for the help.
 #
 #   console-tool.sh TARNIVO_CLI_EXE WINE
 set -euo pipefail
@@ -28,7 +29,7 @@ for name in b.txt A.txt -y.txt c.edl noext sub/d.txt sub/e.tst; do edl4 > "$work
 cd "$work"
 output=$("$wine" "$cli" -v '*.txt' 'sub\*.t?t' 2>&1 | tr -d '\r') || fail "the run ended with $?: $output"
 # A name found that looks like an option is still a file.
-expected=$(printf '.\\-y.txt: Converted\nA.txt: Converted\nb.txt: Converted\nsub\\d.txt: Converted\nsub\\e.tst: Converted\nConversion done')
+expected=$(printf '.\\-y.txt: Converted\nA.txt: Converted\nb.txt: Converted\nsub\\d.txt: Converted\nsub\\e.tst: Converted\nConversion done: 5 converted, 0 skipped')
 [ "$output" = "$expected" ] || fail "the run said: $output"
 cmp -s c.edl <(edl4) || fail "a file that matched no pattern was changed"
 
@@ -58,7 +59,7 @@ errors=$(tr -d '\r' < "$work/errors")
 cmp -s found/b.txt <(edl4) || fail "the file that a name left out would lead to was changed"
 output=$(cd found && "$wine" "$cli" -v '*.txt' 2> "$work/errors" | tr -d '\r') || fail "names left out ended with $?: $output"
 errors=$(tr -d '\r' < "$work/errors")
-[ "$output" = "$(printf 'a.txt: Converted\nb.txt: Converted\nConversion done')" ] || fail "names left out, the run said: $output"
+[ "$output" = "$(printf 'a.txt: Converted\nb.txt: Converted\nConversion done: 2 converted, 0 skipped')" ] || fail "names left out, the run said: $output"
 [ "$errors" = "$(leftOut 'c:d.txt' '*.txt')"$'\n'"$(leftOut 'inner\x.txt' '*.txt')" ] || fail "names left out said: $errors"
 cmp -s found/inner/x.txt <(edl4) || fail "the file that a name left out would lead to was changed"
 
@@ -83,8 +84,47 @@ mkdir twins
 edl4 > twins/one.txt
 edl4 > twins/ONE.TXT
 output=$("$wine" "$cli" -v 'twins\one.txt' 'twins\ONE.TXT' 2>&1 | tr -d '\r') || fail "two names differing in case ended with $?: $output"
-expected=$(printf 'twins\\one.txt: Converted\ntwins\\ONE.TXT: Converted\nConversion done')
+expected=$(printf 'twins\\one.txt: Converted\ntwins\\ONE.TXT: Converted\nConversion done: 2 converted, 0 skipped')
 [ "$output" = "$expected" ] || fail "two names differing in case said: $output"
+
+# "/?" asks for the help, as of Windows' own tools; as a pattern it would match a one-letter name.
+edl4 > "$work/x"
+help=$(cd / && "$wine" "$cli" '/?' | tr -d '\r') || fail "/? ended with $?"
+[[ "$help" == "Usage: tarnivo-cli"*"--recursive"* ]] || fail "/? said: $help"
+
+# A project's folder: its version 4 EDLs in name order whatever their names, other files left
+# alone unasked; a missing file and a read-only one reported, and the run goes on past them.
+mkdir -p project/reel2/scene project/Reel1
+for name in project/b.txt project/Reel1/edit project/reel2/scene/cut.edl project/a.TXT project/locked.txt; do
+    edl4 > "$name"
+done
+echo notes > project/reel2/notes.txt
+chmod a-w project/locked.txt
+status=0
+output=$("$wine" "$cli" -r -k -v project 'gone.txt' 2> "$work/errors" | tr -d '\r') || status=$?
+errors=$(tr -d '\r' < "$work/errors")
+[ "$status" -eq 1 ] || fail "-r -k ended with $status: $output"
+[[ "$output" == "$(printf 'project\\Reel1\\edit: Converted\nproject\\a.TXT: Converted\nproject\\b.txt: Converted\nproject\\locked.txt: Cannot create file project\\locked.txt: The file is read-only\nproject\\reel2\\notes.txt: Skipped: not a version 4 EDL\nproject\\reel2\\scene\\cut.edl: Converted\ngone.txt: Cannot open file gone.txt: ')"*"$(printf '\nConversion done: 4 converted, 1 skipped, 2 failed')" ]] ||
+    fail "-r -k said: $output"
+[[ "$errors" == "tarnivo-cli: Cannot create file project\\locked.txt."$'\n'"The file is read-only"$'\n'"tarnivo-cli: Cannot open file gone.txt."* ]] ||
+    fail "-r -k reported: $errors"
+cmp -s project/locked.txt <(edl4) || fail "the read-only file was changed"
+cmp -s project/reel2/notes.txt <(echo notes) || fail "a file that is not an EDL was changed"
+output=$("$wine" "$cli" -r project/reel2 < /dev/null 2>&1 | tr -d '\r') || fail "a converted folder ended with $?: $output"
+[ "$output" = "Conversion done: 0 converted, 2 skipped" ] || fail "a converted folder said: $output"
+
+# Names from a list: one a line with CR LF after the byte order mark PowerShell writes, or each
+# ended by NUL on standard input.
+mkdir listed
+for name in 'one.txt' 'two words.txt' '-y.txt'; do edl4 > "listed/$name"; done
+printf '\xEF\xBB\xBFlisted\\one.txt\r\n\r\nlisted\\two words.txt\r\n' > list.txt
+output=$("$wine" "$cli" -v --files-from=list.txt 2>&1 | tr -d '\r') || fail "--files-from ended with $?: $output"
+[ "$output" = "$(printf 'listed\\one.txt: Converted\nlisted\\two words.txt: Converted\nConversion done: 2 converted, 0 skipped')" ] ||
+    fail "--files-from said: $output"
+output=$(printf 'listed\\-y.txt\0listed\\one.txt\0' | "$wine" "$cli" -vy0 --files-from=- 2> "$work/errors" | tr -d '\r') ||
+    fail "-0 --files-from=- ended with $?: $output"
+[ "$output" = "$(printf 'listed\\-y.txt: Converted\nlisted\\one.txt: Skipped: already in a later layout\nConversion done: 1 converted, 1 skipped')" ] ||
+    fail "-0 --files-from=- said: $output"
 
 # Disks cloned from one image share a volume serial number, and their files the same numbers: two
 # files all the same. Wine takes a drive's serial number from .windows-serial at its root, and two
@@ -108,7 +148,7 @@ if mkdir clone1 clone2 && mount -t tmpfs -o size=1m tarnivo-clone clone1 2>/dev/
     done
     first="${letters[0]^^}:\\edit.txt" second="${letters[1]^^}:\\edit.txt"
     output=$("$wine" "$cli" -v "$first" "$second" 2>&1 | tr -d '\r') || fail "two clones' files ended with $?: $output"
-    [ "$output" = "$(printf '%s: Converted\n%s: Converted\nConversion done' "$first" "$second")" ] ||
+    [ "$output" = "$(printf '%s: Converted\n%s: Converted\nConversion done: 2 converted, 0 skipped' "$first" "$second")" ] ||
         fail "two clones' files said: $output"
 else
     echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
@@ -139,4 +179,4 @@ if mkdir full && mount -t tmpfs -o size=64k tarnivo-full full 2>/dev/null; then
 else
     echo "A full disk for the kept copies: not tested, as tmpfs cannot be mounted here"
 fi
-echo "Console tool's wildcards and names: passed"
+echo "Console tool's wildcards, names, folders and lists: passed"

@@ -2,8 +2,9 @@
 # The Windows installer as a user meets it, under Wine on a virtual screen: an older version is
 # installed first, then this one over it, silently and for the user alone; the installed program
 # starts and shows its window; the Start menu has its entry; one entry among the installed
-# programs, of this version; uninstalling leaves nothing of it behind. Makes its own Wine prefix
-# and display and removes them.
+# programs, of this version; the console tool runs by its name from a new prompt, its folder once
+# at the end of the user's PATH; uninstalling leaves nothing of it behind, and the user's PATH as
+# it was. Makes its own Wine prefix and display and removes them.
 #
 #   installer.sh INSTALLER INSTALLER_FOLDER WIXL
 set -euo pipefail
@@ -41,6 +42,14 @@ entries() {
                 name == "Tarnivo" && version != "" { print version; name = "" }'
 }
 
+# The user's own PATH, as the registry keeps it.
+user_path() {
+    "$wine" reg query 'HKCU\Environment' /v PATH 2>/dev/null | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+}
+own_path='C:\Tools'
+"$wine" reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d "$own_path" /f > /dev/null 2>&1 ||
+    fail "cannot set the user's PATH"
+
 echo "== Install an older version, then this one over it"
 cp -r "$folder" "$work/older"
 (cd "$work/older" && "$wixl" -a x64 -D Version=0.9.0.0 -o "$work/older.msi" tarnivo.wxs 2> /dev/null)
@@ -52,6 +61,12 @@ for file in tarnivo.exe tarnivo-cli.exe README.txt; do
     [ -f "$programs/$file" ] || fail "$file is not installed in $programs"
 done
 cmp -s "$programs/README.txt" "$folder/README.txt" || fail "the read-me installed is not this version's"
+
+echo "== The console tool by its name, from a new prompt"
+installed=$("$wine" winepath -w "$programs" 2>/dev/null | tr -d '\r')
+[ "$(user_path)" = "$own_path;$installed\\" ] || fail "the user's PATH is not theirs with the folder once at its end: $(user_path)"
+(cd "$work" && "$wine" cmd /c 'tarnivo-cli /?' 2> /dev/null | tr -d '\r' | grep -q '^Usage: tarnivo-cli') ||
+    fail "tarnivo-cli does not run by its name from a new prompt"
 
 echo "== The Start menu entry, and the program it starts"
 shortcut="$start_menu/Tarnivo.lnk"
@@ -72,4 +87,6 @@ echo "== Uninstall"
 if "$wine" reg query 'HKCU\Software\MOLTREX\Tarnivo' > /dev/null 2>&1; then
     fail "its registry key is left"
 fi
+# Wine's installer service leaves the separator it put before the folder; Windows' takes it off.
+case "$(user_path)" in "$own_path" | "$own_path;") ;; *) fail "the user's PATH is not as it was: $(user_path)" ;; esac
 echo "Installer: passed"

@@ -88,9 +88,9 @@ struct ElidedCase {
 
 class ElidedPath : public testing::TestWithParam<ElidedCase> {};
 
-// A row shows its path within the column's width, its start and end kept, so that two files of
-// one folder never look the same.
-TEST_P(ElidedPath, KeepsTheStartAndTheFileNamesEndWithinTheWidth)
+// A row shows its path within the column's width, cut from its start so that the file's name and
+// the folders nearest to it stay, and two reels' files of one name never look the same.
+TEST_P(ElidedPath, KeepsTheFileNameAndTheNearestFoldersWithinTheWidth)
 {
     constexpr int Width = 300;
     const HWND label = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, Width, 20, nullptr, nullptr, nullptr, nullptr);
@@ -111,10 +111,14 @@ TEST_P(ElidedPath, KeepsTheStartAndTheFileNamesEndWithinTheWidth)
 
 const ElidedCase ElidedCases[] = {
     {"ShortPathWhole", L"C:\\edits\\take 1.txt", L"C:\\edits\\take 1.txt", L"C:\\edits\\take 1.txt"},
-    {"DeepFolderCutBeforeTheName", deepPath(400), L"C:\\", L"\\final cut.txt"},
-    {"LongNameCutInItsMiddle",
+    {"DeepFolderCutBeforeTheName", deepPath(400), L"...\\", L"\\final cut.txt"},
+    {"FirstReel", L"C:\\Users\\editor\\Videos\\Projects 2026\\Edits\\Harbour reel 1\\scene 4\\edit v1.txt",
+     L"...\\", L"\\Harbour reel 1\\scene 4\\edit v1.txt"},
+    {"SecondReel", L"C:\\Users\\editor\\Videos\\Projects 2026\\Edits\\Harbour reel 2\\scene 4\\edit v1.txt",
+     L"...\\", L"\\Harbour reel 2\\scene 4\\edit v1.txt"},
+    {"LongNameKeepsItsEnd",
      L"C:\\edits\\interview with the mayor of the village by the river, second camera, close-up, take 2.txt",
-     L"C:\\", L"take 2.txt"},
+     L"...", L"take 2.txt"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ElidedPath, testing::ValuesIn(ElidedCases), ByName());

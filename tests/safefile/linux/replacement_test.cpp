@@ -126,6 +126,41 @@ TEST(FileErrors, AFileThatMayNotBeWrittenIsNotCreatedAndStaysUntouched)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
+// A file the user may not write says so in their words; one that nobody may write (immutable, as
+// the superuser meets it) keeps the system's reason.
+TEST(FileErrors, AReadOnlyFileIsToldToBeSo)
+{
+    TempFolder folder;
+    KeptCopiesHome kept;
+    const auto readOnly = folder.file("read-only.txt", Version4), immutable = folder.file("immutable.txt", Version4);
+    ASSERT_EQ(::chown(folder.path().c_str(), Editor, Editor), 0);
+    ASSERT_EQ(::chown(kept.home().c_str(), Editor, Editor), 0);
+    ASSERT_EQ(::chown(readOnly.c_str(), Editor, Editor), 0);
+    fs::permissions(readOnly, fs::perms(0444));
+    const auto reasonOf = [](const fs::path& file) {
+        InputFile input(file);
+        try {
+            writeEdl5Replacement(input, [](std::uint64_t) { return true; });
+        } catch (const FileError& error) {
+            return std::string(error.what()) + ": " + error.reason();
+        }
+        return std::string("created");
+    };
+
+    const ChildResult asEditor = inChild([&] {
+        becomeUser(Editor, Editor);
+        return reasonOf(readOnly);
+    });
+    EXPECT_EQ(asEditor.report, "Cannot create file " + readOnly.string() + ": The file is read-only");
+    EXPECT_EQ(readBytes(readOnly), Version4);
+    {
+        WriteProtection protection(immutable);
+        EXPECT_EQ(reasonOf(immutable), "Cannot create file " + immutable.string() + ": " +
+                                           (geteuid() == 0 ? "Operation not permitted" : "The file is read-only"));
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"immutable.txt", "read-only.txt"}));
+}
+
 // A write that fails part-way (here at a file size limit, as at a full disk) must leave the
 // original byte for byte as it was, with no temporary file behind.
 TEST(FileErrors, AWriteFailingPartWayLeavesTheOriginalIntact)

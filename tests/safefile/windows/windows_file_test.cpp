@@ -58,15 +58,16 @@ TEST(WindowsFiles, AFileHeldOpenForWritingIsInUseAndUntouched)
     EXPECT_EQ(readBytes(file), edl4(Rows));
 }
 
-TEST(WindowsFiles, AReadOnlyFileCannotBeCreatedAndIsUntouched)
+TEST(WindowsFiles, AReadOnlyFileIsToldToBeSoAndIsUntouched)
 {
     TempFolder folder;
     const auto file = folder.file("read-only.txt", edl4(Rows));
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::string error = errorOf(file);
+    const std::string outcome = outcomeOf(file);
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(error, "Cannot create file " + file.string());
+    // Said in the user's words rather than as the system's "Access denied".
+    EXPECT_EQ(outcome, "0 Cannot create file " + file.string() + ": The file is read-only");
     EXPECT_EQ(readBytes(file), edl4(Rows));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"read-only.txt"});
 }
