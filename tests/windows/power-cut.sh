@@ -16,6 +16,9 @@ windows() { echo "Z:${1//\//\\}"; }
 # A prefix of the test's own, so that the server killed is no other test's: links to the files of
 # the prefix the tests run in, its registry copied.
 base=${WINEPREFIX:-$HOME/.wine}
+# The prefix's registry reaches its files only once its server has ended, a few seconds after its
+# last program did, and a test that ran just before may have kept it going.
+WINEPREFIX=$base "$(dirname "$wine")/wineserver" -w
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 mkdir "$WINEPREFIX"
 cp -rs "$(realpath "$base")/drive_c" "$WINEPREFIX/"
