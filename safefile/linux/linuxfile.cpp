@@ -116,8 +116,10 @@ bool writeAll(int file, std::span<const std::string_view> pieces, std::uint64_t 
         *written = 0;
     std::vector<iovec> vectors;
     vectors.reserve(pieces.size());
+    // An empty piece is left out: a write of no bytes answers 0, which below means a full disk.
     for (std::string_view piece : pieces)
-        vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+        if (!piece.empty())
+            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
     std::size_t first = 0;
     while (first < vectors.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));

@@ -35,9 +35,10 @@ struct Batch {
     std::vector<std::unique_ptr<FileReplacement>> replacements;
 
     // Reads the file whole, as what was read is what must still be there when it is replaced, and
-    // writes `content` as its new content (nothing at all for an empty one). The file is closed
-    // then, as a run closes it: a rewrite in place waits for every other reader to close it.
-    void add(const fs::path& file, const std::string& content)
+    // writes `content` as its new content (nothing at all for an empty one; with `emptyWrites`, a
+    // write of no bytes before and after it, as a writer with nothing to add yet makes). The file
+    // is closed then, as a run closes it: a rewrite in place waits for every other reader to close it.
+    void add(const fs::path& file, const std::string& content, bool emptyWrites = false)
     {
         InputFile input(file);
         std::string part(64 << 10, '\0');
@@ -48,9 +49,13 @@ struct Batch {
             at += count;
         }
         replacements.push_back(std::make_unique<FileReplacement>(input));
-        const std::string_view piece(content);
+        const std::string_view piece(content), none;
+        if (emptyWrites)
+            replacements.back()->write(std::span(&none, 1));
         if (!content.empty())
             replacements.back()->write(std::span(&piece, 1));
+        if (emptyWrites)
+            replacements.back()->write(std::span(&none, 1));
     }
     // Commits, refusing the file at `refused`; gives the indexes told placed, and the error thrown.
     std::string commit(std::size_t refused = SIZE_MAX)
@@ -83,6 +88,7 @@ struct SizeCase {
     std::size_t original;
     std::size_t replacement;
     Way way;
+    bool emptyWrites = false;
 };
 
 class PlainBytes : public testing::TestWithParam<SizeCase> {};
@@ -97,7 +103,7 @@ TEST_P(PlainBytes, AreTheWholeContentFoundEitherWay)
     const std::string content = patterned(c.replacement, 'A');
     {
         Batch batch;
-        batch.add(file, content);
+        ASSERT_NO_THROW(batch.add(file, content, c.emptyWrites));
         EXPECT_EQ(batch.commit(), "0 ");
     }
     EXPECT_TRUE(readBytes(file) == content);
@@ -114,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, PlainBytes,
     testing::Values(SizeCase{"EmptyThroughTheFolder", 5, 0, Way::ThroughTheFolder},
                     SizeCase{"EmptyInPlace", 5, 0, Way::InPlace},
+                    SizeCase{"EmptyWritesThroughTheFolder", 5, 0, Way::ThroughTheFolder, true},
+                    SizeCase{"EmptyWritesInPlace", 5, 0, Way::InPlace, true},
+                    SizeCase{"EmptyWritesAroundOneByteThroughTheFolder", 0, 1, Way::ThroughTheFolder, true},
+                    SizeCase{"EmptyWritesAroundOneByteInPlace", 0, 1, Way::InPlace, true},
                     SizeCase{"OneByteThroughTheFolder", 0, 1, Way::ThroughTheFolder},
                     SizeCase{"OneByteInPlace", 0, 1, Way::InPlace},
                     SizeCase{"OnePartThroughTheFolder", PartSize + 1, PartSize, Way::ThroughTheFolder},
