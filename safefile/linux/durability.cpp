@@ -1,5 +1,7 @@
 #include "durability.h"
 
+#include "callseams.h"
+
 #include <algorithm>
 #include <optional>
 #include <cerrno>
@@ -14,7 +16,7 @@ namespace {
 // What the whole system has yet to write to its disks, from /proc; nothing when it cannot tell.
 std::optional<std::uint64_t> unwrittenBytes()
 {
-    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    std::FILE* meminfo = std::fopen(seams::memoryInfo, "r");
     if (!meminfo)
         return std::nullopt;
     std::uint64_t total = 0;
@@ -42,12 +44,12 @@ bool wholeFlushIsCheap(std::uint64_t ours)
 
 int fsyncError(const Flush& flush)
 {
-    if (flush.descriptor >= 0 && ::fsync(flush.descriptor) == 0)
+    if (flush.descriptor >= 0 && seams::fsync(flush.descriptor) == 0)
         return 0;
     // Some file systems flush no folder on its own (EINVAL): the whole file system is flushed.
     if (flush.descriptor >= 0 && errno != EINVAL)
         return errno;
-    return ::syncfs(flush.onFileSystem) == 0 ? 0 : errno;
+    return seams::syncfs(flush.onFileSystem) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -65,7 +67,7 @@ std::vector<int> flushTogether(const std::vector<Flush>& flushes)
                 continue;
             tried.push_back(flush.device);
             const auto sharing = [&](const Flush& other) { return other.device == flush.device; };
-            if (std::count_if(flushes.begin(), flushes.end(), sharing) > 1 && ::syncfs(flush.onFileSystem) == 0) {
+            if (std::count_if(flushes.begin(), flushes.end(), sharing) > 1 && seams::syncfs(flush.onFileSystem) == 0) {
                 for (std::size_t j = 0; j < flushes.size(); ++j)
                     done[j] = done[j] || sharing(flushes[j]);
             }

@@ -12,9 +12,11 @@
 //   8. commitAll: one flush for many files (durability.cpp), then each put in place in order;
 //      pendingLimit, by the descriptors a waiting file holds.
 // Beside it: linuxfile (descriptors, unnamed files, whole reads and writes), writelease (other
-// writers held back), keptcopy, durability and terminationguard.
+// writers held back), keptcopy, durability, terminationguard, and callseams (where tests make
+// calls fail).
 #include "platformfile.h"
 
+#include "callseams.h"
 #include "changetimes.h"
 #include "contentdigest.h"
 #include "durability.h"
@@ -483,7 +485,7 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     // leaves a name of it.
     if (temporaryName.empty() && !nameContent())
         return rewriteInsteadOfRenaming(path, wanted);
-    if (::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
+    if (seams::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
         ::flock(content.get(), LOCK_UN); // the file's own now
         temporaryName.clear();
         guard.release();
