@@ -133,9 +133,9 @@ bool Overwriting::asLeft(const std::function<bool()>& carryOn) const
     if (::fstat(target_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != size_)
         return false;
     const std::uint64_t back = std::min(restored_, size_), over = std::clamp(written_, back, size_);
-    return sameBytes(target_, copy_.descriptor(), 0, back, carryOn) &&
+    return sameBytes(target_, copy_.file(), 0, back, carryOn) &&
            sameBytes(target_, rewrite_.content, back, over, carryOn) &&
-           sameBytes(target_, copy_.descriptor(), over, size_, carryOn);
+           sameBytes(target_, copy_.file(), over, size_, carryOn);
 }
 
 // Where no lease keeps other writers out: whether the file still has the size this rewrite left it
@@ -227,7 +227,7 @@ Stop Overwriting::writeNewContent()
             return Stop::NameMoved;
         // Where no lease keeps other writers out, the file must still be as this rewrite left it,
         // and the bytes about to be written over the original's.
-        if (!lease_.granted() && !holdsAhead(copy_.descriptor(), written_, std::min(written_ + piece.size(), copy_.size())))
+        if (!lease_.granted() && !holdsAhead(copy_.file(), written_, std::min(written_ + piece.size(), copy_.size())))
             return Stop::Mixed;
         if (const Stop stop = writeHeld(piece, written_, false); stop != Stop::None)
             return stop;
@@ -235,7 +235,7 @@ Stop Overwriting::writeNewContent()
     }
     if (!carryOn())
         return Stop::NotWanted;
-    if (!lease_.granted() && !holdsAhead(copy_.descriptor(), 0, 0))
+    if (!lease_.granted() && !holdsAhead(copy_.file(), 0, 0))
         return Stop::Mixed;
     if (const Stop stop = resize(rewrite_.size, false); stop != Stop::None)
         return stop;
@@ -251,7 +251,7 @@ Stop Overwriting::writeNewContent()
 Stop Overwriting::putOriginalBack()
 {
     Stop stop = Stop::None;
-    const PartsRead read = readParts(copy_.descriptor(), std::min(written_, copy_.size()),
+    const PartsRead read = readParts(copy_.file(), std::min(written_, copy_.size()),
                                      [&](std::string_view part, std::uint64_t) {
                                          if (terminationGraceOver())
                                              return false;
@@ -318,7 +318,7 @@ std::optional<KeptCopy> keepTheOriginal(const InPlaceRewrite& rewrite, int targe
 {
     const std::filesystem::path& path = rewrite.path;
     ContentDigest copied;
-    std::optional<KeptCopy> kept = KeptCopy::make(path, lastingIdentity(target, opened), target,
+    std::optional<KeptCopy> kept = KeptCopy::make(path, path, lastingIdentity(target, opened), target,
                                                   static_cast<std::uint64_t>(opened.st_size),
                                                   rewrite.readDigest ? &copied : nullptr, carryOn);
     if (DeferredTermination::requested()) {

@@ -3,7 +3,9 @@
 #include "fileerror.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
+#include "platformfile.h"
 #include "replacingprogram.h"
+#include "terminationguard.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +17,13 @@
 #include <vector>
 
 namespace tarnivo {
+
+struct KeptCopy::Native {
+    Descriptor folder;
+    Descriptor file;
+    std::string name;
+    std::uint64_t size = 0;
+};
 
 namespace {
 
@@ -172,69 +181,71 @@ void removeKeptCopiesLeftovers()
                         reasonOf(errno) + "; a run that did not finish left it there");
 }
 
-std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, const std::string& identity, int from,
-                                       std::uint64_t size, ContentDigest* digest, const std::function<bool()>& carryOn)
+std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& path, const std::filesystem::path& original,
+                                       const std::string& identity, int from, std::uint64_t size, ContentDigest* digest,
+                                       const std::function<bool()>& carryOn)
 {
     KeptCopy copy;
-    copy.size_ = size;
+    Native& n = *copy.native_;
+    n.size = size;
     std::string problem;
-    copy.folder_ = openKeptCopiesFolder(problem);
-    if (!copy.folder_)
-        throw cannotWrite(original, cannotKeepCopy(problem));
+    n.folder = openKeptCopiesFolder(problem);
+    if (!n.folder)
+        throw cannotWrite(path, cannotKeepCopy(problem));
     // The copy has no name, or a temporary one that a termination signal removes, until it is
     // whole and on disk, so that a copy that can be found is a whole one.
     std::string temporaryName;
-    copy.file_ = createUnnamedOrNamed(copy.folder_.get(), temporaryName, replacingProgram().temporaryPrefix);
+    n.file = createUnnamedOrNamed(n.folder.get(), temporaryName, replacingProgram().temporaryPrefix);
     TemporaryFileGuard guard;
     if (!temporaryName.empty())
-        guard = TemporaryFileGuard(copy.folder_.get(), temporaryName);
+        guard = TemporaryFileGuard(n.folder.get(), temporaryName);
     const auto discard = [&] {
         const int error = errno;
         if (!temporaryName.empty())
-            ::unlinkat(copy.folder_.get(), temporaryName.c_str(), 0);
+            ::unlinkat(n.folder.get(), temporaryName.c_str(), 0);
         return error;
     };
-    if (!copy.file_)
-        throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
+    if (!n.file)
+        throw cannotWrite(path, cannotKeepCopy(reasonOf(discard())));
 
     int writeError = 0;
     const PartsRead read = readParts(from, size, [&](std::string_view part, std::uint64_t offset) {
         if (digest)
             digest->add(part);
-        if (!writeAll(copy.file_.get(), std::span(&part, 1), offset)) {
+        if (!writeAll(n.file.get(), std::span(&part, 1), offset)) {
             writeError = errno;
             return false;
         }
-        observePlacement(PlacementStep::OriginalPartCopied, original);
+        observePlacement(PlacementStep::OriginalPartCopied, path);
         return carryOn();
     });
     if (read == PartsRead::Failed)
-        throw cannotRead(original, reasonOf(discard()));
+        throw cannotRead(path, reasonOf(discard()));
     if (read == PartsRead::Short) {
         discard();
-        throw changedByAnotherProgram(original);
+        throw changedByAnotherProgram(path);
     }
     if (read == PartsRead::Stopped) {
         discard();
         if (writeError != 0)
-            throw cannotWrite(original, cannotKeepCopy(reasonOf(writeError)));
+            throw cannotWrite(path, cannotKeepCopy(reasonOf(writeError)));
         return std::nullopt;
     }
-    if (::fsync(copy.file_.get()) != 0)
-        throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
+    if (::fsync(n.file.get()) != 0)
+        throw cannotWrite(path, cannotKeepCopy(reasonOf(discard())));
     const std::time_t now = std::time(nullptr);
-    for (int attempt = 1; copy.name_.empty(); ++attempt) {
+    for (int attempt = 1; n.name.empty(); ++attempt) {
         const std::string name = keptCopyName(original, identity, now, attempt);
-        if (nameCopy(copy.folder_.get(), copy.file_.get(), temporaryName, name))
-            copy.name_ = name;
+        if (nameCopy(n.folder.get(), n.file.get(), temporaryName, name))
+            n.name = name;
         else if (errno != EEXIST || attempt == 100)
-            throw cannotWrite(original, cannotKeepCopy(reasonOf(discard())));
+            throw cannotWrite(path, cannotKeepCopy(reasonOf(discard())));
     }
     guard.release();
-    if (::fsync(copy.folder_.get()) != 0) {
+    if (::fsync(n.folder.get()) != 0) {
         const int error = errno;
         copy.remove();
-        throw cannotWrite(original, cannotKeepCopy(reasonOf(error)));
+        throw cannotWrite(path, cannotKeepCopy(reasonOf(error)));
     }
     return copy;
 }
@@ -243,34 +254,50 @@ std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& original, co
 // the original of a rewrite that did not finish.
 void KeptCopy::remove() noexcept
 {
-    if (folder_ && !name_.empty() && ::unlinkat(folder_.get(), name_.c_str(), 0) == 0)
-        ::fsync(folder_.get());
-    name_.clear();
+    Native& n = *native_;
+    if (n.folder && !n.name.empty() && ::unlinkat(n.folder.get(), n.name.c_str(), 0) == 0)
+        ::fsync(n.folder.get());
+    n.name.clear();
 }
 
 std::string KeptCopy::shownName() const
 {
-    return tarnivo::shownName(keptCopiesFolder() / name_);
+    return tarnivo::shownName(keptCopiesFolder() / native_->name);
 }
 
-Descriptor createUnnamedInKeptCopies(const std::filesystem::path& original)
+KeptCopy::KeptCopy() : native_(std::make_unique<Native>()) {}
+KeptCopy::KeptCopy(KeptCopy&&) noexcept = default;
+KeptCopy& KeptCopy::operator=(KeptCopy&&) noexcept = default;
+KeptCopy::~KeptCopy() = default;
+
+int KeptCopy::file() const
+{
+    return native_->file.get();
+}
+
+std::uint64_t KeptCopy::size() const
+{
+    return native_->size;
+}
+
+Descriptor createInKeptCopies(const std::filesystem::path& path)
 {
     std::string problem;
     Descriptor folder = openKeptCopiesFolder(problem);
     if (!folder)
-        throw cannotCreate(original, cannotKeepCopy(problem));
+        throw cannotCreate(path, cannotKeepCopy(problem));
     std::string name;
     Descriptor file = createUnnamedOrNamed(folder.get(), name, replacingProgram().temporaryPrefix);
     if (!name.empty())
         ::unlinkat(folder.get(), name.c_str(), 0);
     if (!file)
-        throw cannotCreate(original, cannotKeepCopy(reasonOf(errno)));
+        throw cannotCreate(path, cannotKeepCopy(reasonOf(errno)));
     return file;
 }
 
-std::string cannotKeepNewContent(int error)
+std::string cannotKeepNewContent(const std::string& reason)
 {
-    return "Cannot keep the new content in " + shownName(keptCopiesFolder()) + ": " + reasonOf(error);
+    return "Cannot keep the new content in " + shownName(keptCopiesFolder()) + ": " + reason;
 }
 
 } // namespace tarnivo

@@ -400,7 +400,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     }
     if (n.inPlace) {
         n.discard();
-        n.content = createUnnamedInKeptCopies(path_);
+        n.content = createInKeptCopies(path_);
     }
 }
 
@@ -430,7 +430,7 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     const std::string_view whole = block;
     if (!writeAll(n.content.get(), std::span(&whole, 1), n.written)) {
         // Content to be written over its original waits in the kept copies' folder.
-        throw cannotWrite(path_, n.inPlace ? cannotKeepNewContent(errno) : reasonOf(errno));
+        throw cannotWrite(path_, n.inPlace ? cannotKeepNewContent(reasonOf(errno)) : reasonOf(errno));
     }
     n.written += block.size();
     // Start the disk on what has been written every few megabytes, rather than leave it all for the

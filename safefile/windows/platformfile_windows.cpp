@@ -9,9 +9,9 @@
 //   6. FileReplacement: through the folder (a temporary that deletes itself with its handle) or in
 //      place (several names, a link, named streams, what a new file could not have), and writing.
 //   7. Putting in place: renaming over the file, or rewriting it in place with a kept copy
-//      (windowskeptcopy.cpp) under a DeferredTermination.
+//      (keptcopy.cpp) under a DeferredTermination.
 //   8. commitAll, pendingLimit, and the console's events that stand for termination signals.
-// Beside it: windowsfile (handles, long paths, whole reads and writes), windowskeptcopy and
+// Beside it: windowsfile (handles, long paths, whole reads and writes), keptcopy and
 // consoleevents.
 #include "platformfile.h"
 
@@ -20,11 +20,11 @@
 #include "contentdigest.h"
 #include "fileerror.h"
 #include "filesystemkinds.h"
+#include "keptcopy.h"
 #include "keptcopyindex.h"
 #include "pathtext.h"
 #include "replacingprogram.h"
 #include "windowsfile.h"
-#include "windowskeptcopy.h"
 
 #include <aclapi.h>
 #include <winternl.h>
@@ -532,7 +532,7 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     for (std::string_view piece : pieces)
         block += piece;
     if (!writeAt(native_->content.get(), block, native_->written))
-        throw cannotWrite(path_, native_->inPlace ? cannotWriteInKeptCopies() : lastReason());
+        throw cannotWrite(path_, native_->inPlace ? cannotKeepNewContent(lastReason()) : lastReason());
     native_->written += block.size();
 }
 
@@ -596,6 +596,16 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
     throw cannotWrite(path, reasonOf(error) + "; its converted content is kept in " + kept);
 }
 
+namespace {
+
+// Puts the original content back over `target`. False when that fails.
+bool putBack(const KeptCopy& copy, HANDLE target)
+{
+    return copyBytes(copy.file(), target, copy.size()) && setSize(target, copy.size()) && ::FlushFileBuffers(target);
+}
+
+} // namespace
+
 // Rewrites the file itself, keeping a durable copy of its original content until the new content
 // is complete and on disk. A failure puts the original back where it can; the copy stays, and is
 // named, where it cannot, and when the process dies. A console event that would end the process
@@ -607,12 +617,13 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
                                       FILE_SHARE_READ, path, wait, throughLink);
 
     DeferredTermination rewriting;
-    const auto carryOn = [](std::uint64_t) { return !DeferredTermination::requested(); };
-    KeptCopy copy = KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original), carryOn);
+    const auto carryOn = [] { return !DeferredTermination::requested(); };
+    KeptCopy copy = *KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original),
+                                    nullptr, carryOn);
     sayIfEndedMeanwhile(shownName(path) + " was left half rewritten; its original content is kept in " + copy.shownName());
-    const auto overwriting = [&](std::uint64_t copied) {
+    const auto overwriting = [&](std::uint64_t) {
         observePlacement(PlacementStep::InPlacePartWritten, path);
-        return carryOn(copied);
+        return carryOn();
     };
     if (copyBytes(content.get(), file.get(), written, overwriting) && setSize(file.get(), written) &&
         ::FlushFileBuffers(file.get())) {
@@ -621,7 +632,7 @@ void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, 
         return;
     }
     const std::string reason = lastReason();
-    if (copy.restore(file.get())) {
+    if (putBack(copy, file.get())) {
         sayIfEndedMeanwhile({});
         copy.remove();
         throw cannotWrite(path, reason);

@@ -1,4 +1,4 @@
-#include "windowskeptcopy.h"
+#include "keptcopy.h"
 
 #include "fileerror.h"
 #include "keptcopyindex.h"
@@ -11,6 +11,14 @@
 #include <cwctype>
 
 namespace tarnivo {
+
+struct KeptCopy::Native {
+    Handle file;
+    std::filesystem::path name;
+    std::uint64_t size = 0;
+
+    bool takeName(const std::filesystem::path& original, const std::string& identity);
+};
 
 namespace {
 
@@ -90,22 +98,31 @@ bool isDeletePending(const std::filesystem::path& file)
 
 } // namespace
 
-KeptCopy KeptCopy::make(const std::filesystem::path& path, const std::filesystem::path& original,
-                        const std::string& identity, HANDLE from, std::uint64_t size,
-                        const std::function<bool(std::uint64_t copied)>& carryOn)
+std::optional<KeptCopy> KeptCopy::make(const std::filesystem::path& path, const std::filesystem::path& original,
+                                       const std::string& identity, HANDLE from, std::uint64_t size,
+                                       ContentDigest* digest, const std::function<bool()>& carryOn)
 {
     KeptCopy copy;
-    copy.size_ = size;
+    Native& n = *copy.native_;
+    n.size = size;
     std::string problem;
     if (!makeKeptCopiesFolder(problem))
         throw cannotWrite(path, cannotKeepCopy(problem));
-    copy.file_ = createTemporary(keptCopiesFolder(), CopyPrefix, copy.name_);
-    const auto copying = [&](std::uint64_t copied) {
+    n.file = createTemporary(keptCopiesFolder(), CopyPrefix, n.name);
+    const auto copying = [&](std::string_view part, std::uint64_t offset) {
+        if (digest)
+            digest->add(part);
+        if (!writeAt(n.file.get(), part, offset))
+            return false;
         observePlacement(PlacementStep::OriginalPartCopied, path);
-        return carryOn(copied);
+        if (!carryOn()) {
+            ::SetLastError(ERROR_OPERATION_ABORTED);
+            return false;
+        }
+        return true;
     };
-    if (!copy.file_ || !copyBytes(from, copy.file_.get(), size, copying) || !::FlushFileBuffers(copy.file_.get()) ||
-        !copy.takeName(original, identity)) {
+    if (!n.file || !readParts(from, size, copying) || !::FlushFileBuffers(n.file.get()) ||
+        !n.takeName(original, identity)) {
         const DWORD error = ::GetLastError();
         copy.remove();
         throw cannotWrite(path, cannotKeepCopy(reasonOf(error)));
@@ -117,46 +134,57 @@ KeptCopy KeptCopy::make(const std::filesystem::path& path, const std::filesystem
 // removes it (see removeKeptCopiesLeftovers), so the rewrite may begin only once the copy is
 // found under its own. False, with the last error set, the copy deleted with its handle, when it
 // cannot.
-bool KeptCopy::takeName(const std::filesystem::path& original, const std::string& identity)
+bool KeptCopy::Native::takeName(const std::filesystem::path& original, const std::string& identity)
 {
-    if (!keepWhenClosed(file_.get()))
+    if (!keepWhenClosed(file.get()))
         return false;
     const std::time_t now = std::time(nullptr);
     bool named = false;
     for (int attempt = 1; attempt <= 100 && !named; ++attempt) {
-        const std::filesystem::path name = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
-        named = renameNew(file_.get(), name);
+        const std::filesystem::path candidate = keptCopiesFolder() / pathFromText(keptCopyName(original, identity, now, attempt));
+        named = renameNew(file.get(), candidate);
         if (named)
-            name_ = name;
+            name = candidate;
         else if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    if (named && ::FlushFileBuffers(file_.get()) && flushFolder(keptCopiesFolder()))
+    if (named && ::FlushFileBuffers(file.get()) && flushFolder(keptCopiesFolder()))
         return true;
     const DWORD error = ::GetLastError();
-    deleteWhenClosed(file_.get());
+    deleteWhenClosed(file.get());
     ::SetLastError(error);
     return false;
 }
 
-bool KeptCopy::restore(HANDLE target) const
-{
-    return copyBytes(file_.get(), target, size_) && setSize(target, size_) && ::FlushFileBuffers(target);
-}
-
 void KeptCopy::remove() noexcept
 {
+    Native& n = *native_;
     // Where the file system could not delete it with its handle.
-    if (file_ && !deleteWhenClosed(file_.get())) {
-        file_.reset();
-        ::DeleteFileW(extendedPath(name_).c_str());
+    if (n.file && !deleteWhenClosed(n.file.get())) {
+        n.file.reset();
+        ::DeleteFileW(extendedPath(n.name).c_str());
     }
-    file_.reset();
+    n.file.reset();
 }
 
 std::string KeptCopy::shownName() const
 {
-    return tarnivo::shownName(name_);
+    return tarnivo::shownName(native_->name);
+}
+
+KeptCopy::KeptCopy() : native_(std::make_unique<Native>()) {}
+KeptCopy::KeptCopy(KeptCopy&&) noexcept = default;
+KeptCopy& KeptCopy::operator=(KeptCopy&&) noexcept = default;
+KeptCopy::~KeptCopy() = default;
+
+HANDLE KeptCopy::file() const
+{
+    return native_->file.get();
+}
+
+std::uint64_t KeptCopy::size() const
+{
+    return native_->size;
 }
 
 Handle createInKeptCopies(const std::filesystem::path& path)
@@ -171,9 +199,9 @@ Handle createInKeptCopies(const std::filesystem::path& path)
     return file;
 }
 
-std::string cannotWriteInKeptCopies()
+std::string cannotKeepNewContent(const std::string& reason)
 {
-    return "Cannot keep the converted content in " + shownName(keptCopiesFolder()) + ": " + lastReason();
+    return "Cannot keep the converted content in " + shownName(keptCopiesFolder()) + ": " + reason;
 }
 
 std::filesystem::path keptCopiesFolder()
