@@ -1,130 +1,38 @@
 // The Windows side of the safe replacement (platformfile.h). In this file, in order:
-//   1. Whether a file changed since it was read: identities that outlast the numbering of volumes,
-//      times that may hide a change (filesystemkinds.h), content compared, and opening a file only
-//      as it was read, waiting out another program's hold.
-//   2. Names and links: a file's final name, whether it was reached through a link, its volume.
-//   3. What new content must carry over: named streams, attributes and security.
-//   4. Identity: identityOf, isOneFile (one index on one volume serial), comparableName.
-//   5. InputFile: opened once, read at any offset, others kept from writing it.
-//   6. FileReplacement: through the folder (a temporary that deletes itself with its handle) or in
+//   1. Names and links: a file's final name, whether it was reached through a link, its volume.
+//   2. Identity: identityOf, isOneFile (one index on one volume serial), comparableName.
+//   3. InputFile: opened once, read at any offset, others kept from writing it.
+//   4. FileReplacement: through the folder (a temporary that deletes itself with its handle) or in
 //      place (several names, a link, named streams, what a new file could not have), and writing.
-//   7. Putting in place: renaming over the file, or rewriting it in place with a kept copy
-//      (keptcopy.cpp) under a DeferredTermination.
-//   8. commitAll, pendingLimit, and the console's events that stand for termination signals.
-// Beside it: windowsfile (handles, long paths, whole reads and writes), keptcopy and
-// consoleevents.
+//   5. Putting in place: renaming over the file, or rewriting it in place (inplacerewrite.cpp).
+//   6. commitAll, pendingLimit, and the console's events that stand for termination signals.
+// Beside it: windowsfile (handles, long paths, whole reads and writes), filechanges (whether a file
+// changed since it was read: lasting identities, times that may hide a change, content compared,
+// opening a file only as it was read, waiting out another program's hold), carryover (what new
+// content must carry over: named streams, attributes and security), inplacerewrite (with a kept
+// copy, keptcopy.cpp, under a DeferredTermination) and consoleevents.
 #include "platformfile.h"
 
-#include "changetimes.h"
+#include "carryover.h"
 #include "consoleevents.h"
 #include "contentdigest.h"
+#include "filechanges.h"
 #include "fileerror.h"
-#include "filesystemkinds.h"
+#include "inplacerewrite.h"
 #include "keptcopy.h"
-#include "keptcopyindex.h"
 #include "pathtext.h"
 #include "replacingprogram.h"
 #include "windowsfile.h"
 
-#include <aclapi.h>
 #include <winternl.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
 namespace tarnivo {
 
 namespace {
-
-// A volume's serial number and a file's index on it, which a file made after it was removed may
-// take (FAT numbers files by their place in the folder, Wine by inode numbers), and the path of
-// the file at `finalPath`.
-std::string lastingIdentityOf(const BY_HANDLE_FILE_INFORMATION& information, const std::filesystem::path& finalPath)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "v%lx-f%llx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
-                  (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
-    return text + placeIdentity(comparableName(finalPath));
-}
-
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
-{
-    return {information.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-}
-
-// Whether a file is still as it was read: the same file, neither written nor resized since.
-bool isUnchanged(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
-{
-    BY_HANDLE_FILE_INFORMATION now{};
-    return ::GetFileInformationByHandle(file, &now) && identityOf(now) == identityOf(read) &&
-           sizeOf(now) == sizeOf(read) && now.ftLastWriteTime.dwLowDateTime == read.ftLastWriteTime.dwLowDateTime &&
-           now.ftLastWriteTime.dwHighDateTime == read.ftLastWriteTime.dwHighDateTime;
-}
-
-StampTime stampOf(const FILETIME& time)
-{
-    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                                         time.dwLowDateTime); // of 100 ns each
-    return {ticks / 10'000'000, ticks % 10'000'000 * 100};
-}
-
-// Whether another program's change to a file after it was read could leave its size and last write
-// time, which isUnchanged compares, as they were.
-bool timesMayHideChanges(HANDLE file, const BY_HANDLE_FILE_INFORMATION& read)
-{
-    FILETIME now{};
-    ::GetSystemTimePreciseAsFileTime(&now);
-    return tarnivo::timesMayHideChanges(keepsFineTimes(file), {stampOf(read.ftLastWriteTime)}, stampOf(now));
-}
-
-// Whether the first `size` bytes of a file, all of it as it was read, are what was read, as
-// `digest` has them. Throws "Cannot write file" for `path` when they cannot be read.
-bool holdsWhatWasRead(HANDLE file, std::uint64_t size, const ContentDigest& digest, const std::filesystem::path& path)
-{
-    ContentDigest found;
-    if (!readParts(file, size, [&](std::string_view part, std::uint64_t) {
-            found.add(part);
-            return true;
-        }))
-        throw cannotWrite(path, lastReason());
-    return found.value() == digest.value();
-}
-
-// Opens the file a name leads to now, without following a link that took its place, when it is
-// still the file that was read, as it was read: its content compared with `digest` as well, where
-// one is given. `share` says what others may do meanwhile. A hold by another program is waited out
-// as long as `wait` allows. Throws "was changed by another program" for `path` when it is not the
-// file as it was read, "is in use by another program" when another program holds it for longer,
-// and "Cannot create file" when the system will not open it. A link is followed only where
-// `throughLink` says that the file was reached through one.
-Handle openUnchanged(const std::filesystem::path& file, const BY_HANDLE_FILE_INFORMATION& read,
-                     const ContentDigest* digest, DWORD access, DWORD share, const std::filesystem::path& path,
-                     HoldWait& wait, bool throughLink = false)
-{
-    if (digest)
-        access |= GENERIC_READ;
-    Handle handle;
-    do
-        handle.reset(::CreateFileW(extendedPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                   (throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) | FILE_FLAG_BACKUP_SEMANTICS,
-                                   nullptr));
-    while (!handle && isHeld(::GetLastError()) && wait.again());
-    if (!handle) {
-        const DWORD error = ::GetLastError();
-        if (isMissing(error))
-            throw changedByAnotherProgram(path);
-        if (isHeld(error))
-            throw inUseByAnotherProgram(path, programsUsing(file));
-        throw cannotCreate(path, reasonOf(error));
-    }
-    if (!isUnchanged(handle.get(), read) || (digest && !holdsWhatWasRead(handle.get(), sizeOf(read), *digest, path)))
-        throw changedByAnotherProgram(path);
-    return handle;
-}
 
 // The name the system gives an open file, whatever links led to it, in the form `flags` ask for;
 // nothing where it cannot tell.
@@ -178,102 +86,6 @@ std::optional<std::wstring> volumeOf(HANDLE file)
         return std::nullopt;
     volume.resize(volume.find(L'\0'));
     return volume;
-}
-
-// Whether a file has named streams beside its content (a download's zone, another program's
-// notes), which a new file would not have. False where the file system keeps none.
-bool hasNamedStreams(HANDLE file)
-{
-    std::vector<char> buffer(64 << 10);
-    if (!::GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
-        return ::GetLastError() == ERROR_MORE_DATA;
-    for (std::size_t offset = 0;;) {
-        const auto* stream = reinterpret_cast<const FILE_STREAM_INFO*>(buffer.data() + offset);
-        if (std::wstring_view(stream->StreamName, stream->StreamNameLength / sizeof(wchar_t)) != L"::$DATA")
-            return true;
-        if (stream->NextEntryOffset == 0)
-            return false;
-        offset += stream->NextEntryOffset;
-    }
-}
-
-// Gives new content the original's attributes and creation time. False when the original is
-// compressed or encrypted and the content, made in the same folder, is not, or the other way round.
-bool giveAttributes(const BY_HANDLE_FILE_INFORMATION& original, HANDLE content)
-{
-    constexpr DWORD given = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
-                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
-    constexpr DWORD fixed = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED;
-    FILE_BASIC_INFO basic{};
-    if (!::GetFileInformationByHandleEx(content, FileBasicInfo, &basic, sizeof basic) ||
-        (basic.FileAttributes & fixed) != (original.dwFileAttributes & fixed))
-        return false;
-    // Times left at zero stay as they are, and go on changing as the content is written.
-    FILE_BASIC_INFO wanted{};
-    wanted.CreationTime.LowPart = original.ftCreationTime.dwLowDateTime;
-    wanted.CreationTime.HighPart = static_cast<LONG>(original.ftCreationTime.dwHighDateTime);
-    // "Normal" stands alone, for a file without attributes; zero would leave them as they are.
-    wanted.FileAttributes =
-        (basic.FileAttributes & ~(given | FILE_ATTRIBUTE_NORMAL)) | (original.dwFileAttributes & given);
-    if (wanted.FileAttributes == 0)
-        wanted.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return ::SetFileInformationByHandle(content, FileBasicInfo, &wanted, sizeof wanted);
-}
-
-// A file's owner and access control list.
-struct Security {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PSID owner = nullptr;
-    PACL accessList = nullptr;
-
-    Security() = default;
-    Security(const Security&) = delete;
-    Security& operator=(const Security&) = delete;
-    ~Security() { ::LocalFree(descriptor); }
-
-    bool read(HANDLE file)
-    {
-        return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                 nullptr, &accessList, nullptr, &descriptor) == ERROR_SUCCESS;
-    }
-
-    bool sameOwner(const Security& other) const
-    {
-        return owner && other.owner ? ::EqualSid(owner, other.owner) : owner == other.owner;
-    }
-
-    bool sameAccessList(const Security& other) const
-    {
-        ACL_SIZE_INFORMATION size{}, otherSize{};
-        if (!accessList || !other.accessList)
-            return accessList == other.accessList;
-        return ::GetAclInformation(accessList, &size, sizeof size, AclSizeInformation) &&
-               ::GetAclInformation(other.accessList, &otherSize, sizeof otherSize, AclSizeInformation) &&
-               size.AceCount == otherSize.AceCount && size.AclBytesInUse == otherSize.AclBytesInUse &&
-               std::memcmp(accessList + 1, other.accessList + 1, size.AclBytesInUse - sizeof(ACL)) == 0;
-    }
-};
-
-// Gives new content the original's owner and access control list, which a new file in the folder
-// need not have. False when it cannot have them: another user's file, a list the system will not
-// set.
-bool giveSecurity(HANDLE original, HANDLE content)
-{
-    Security wanted, made;
-    if (!wanted.read(original) || !made.read(content) || !wanted.sameOwner(made))
-        return false;
-    if (wanted.sameAccessList(made))
-        return true;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ::GetSecurityDescriptorControl(wanted.descriptor, &control, &revision);
-    const SECURITY_INFORMATION list = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
-                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    Security given;
-    return ::SetSecurityInfo(content, SE_FILE_OBJECT, list, nullptr, nullptr, wanted.accessList, nullptr) ==
-               ERROR_SUCCESS &&
-           given.read(content) && wanted.sameAccessList(given);
 }
 
 } // namespace
@@ -596,48 +408,9 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
     throw cannotWrite(path, reasonOf(error) + "; its converted content is kept in " + kept);
 }
 
-namespace {
-
-// Puts the original content back over `target`. False when that fails.
-bool putBack(const KeptCopy& copy, HANDLE target)
-{
-    return copyBytes(copy.file(), target, copy.size()) && setSize(target, copy.size()) && ::FlushFileBuffers(target);
-}
-
-} // namespace
-
-// Rewrites the file itself, keeping a durable copy of its original content until the new content
-// is complete and on disk. A failure puts the original back where it can; the copy stays, and is
-// named, where it cannot, and when the process dies. A console event that would end the process
-// cuts the rewrite short, and the original is put back in the time the event waits.
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)
 {
-    // No other program may write or remove the file while it is rewritten.
-    const Handle file = openUnchanged(target, original, readDigest.get(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ, path, wait, throughLink);
-
-    DeferredTermination rewriting;
-    const auto carryOn = [] { return !DeferredTermination::requested(); };
-    KeptCopy copy = *KeptCopy::make(path, target, lastingIdentityOf(original, target), file.get(), sizeOf(original),
-                                    nullptr, carryOn);
-    sayIfEndedMeanwhile(shownName(path) + " was left half rewritten; its original content is kept in " + copy.shownName());
-    const auto overwriting = [&](std::uint64_t) {
-        observePlacement(PlacementStep::InPlacePartWritten, path);
-        return carryOn();
-    };
-    if (copyBytes(content.get(), file.get(), written, overwriting) && setSize(file.get(), written) &&
-        ::FlushFileBuffers(file.get())) {
-        sayIfEndedMeanwhile({});
-        copy.remove();
-        return;
-    }
-    const std::string reason = lastReason();
-    if (putBack(copy, file.get())) {
-        sayIfEndedMeanwhile({});
-        copy.remove();
-        throw cannotWrite(path, reason);
-    }
-    throw cannotWrite(path, reason + "; its original content is kept in " + copy.shownName());
+    tarnivo::rewriteInPlace({path, target, original, readDigest.get(), throughLink, content.get(), written}, wait);
 }
 
 void FileReplacement::commitAll(const std::vector<std::unique_ptr<FileReplacement>>& replacements,
