@@ -126,10 +126,11 @@ TEST(FileErrors, AFileThatMayNotBeWrittenIsNotCreatedAndStaysUntouched)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
-// A file the user may not write says so in their words; one that nobody may write (immutable, as
-// the superuser meets it) keeps the system's reason.
+// A file the user may not write says so in their words; one that nobody may write (immutable)
+// keeps the system's reason.
 TEST(FileErrors, AReadOnlyFileIsToldToBeSo)
 {
+    TARNIVO_NEEDS_ROOT("to give a file to another user and act as one");
     TempFolder folder;
     KeptCopiesHome kept;
     const auto readOnly = folder.file("read-only.txt", Version4), immutable = folder.file("immutable.txt", Version4);
@@ -155,8 +156,7 @@ TEST(FileErrors, AReadOnlyFileIsToldToBeSo)
     EXPECT_EQ(readBytes(readOnly), Version4);
     {
         WriteProtection protection(immutable);
-        EXPECT_EQ(reasonOf(immutable), "Cannot create file " + immutable.string() + ": " +
-                                           (geteuid() == 0 ? "Operation not permitted" : "The file is read-only"));
+        EXPECT_EQ(reasonOf(immutable), "Cannot create file " + immutable.string() + ": Operation not permitted");
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"immutable.txt", "read-only.txt"}));
 }
