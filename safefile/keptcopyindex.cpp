@@ -178,6 +178,17 @@ void KeptCopyIndex::listIfChanged()
 std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::string& identity)
 {
     listIfChanged();
+    return listedCopyOf(identity);
+}
+
+std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::function<std::string()>& identity)
+{
+    listIfChanged();
+    return names_.empty() ? std::nullopt : listedCopyOf(identity());
+}
+
+std::optional<FoundCopy> KeptCopyIndex::listedCopyOf(const std::string& identity)
+{
     std::optional<FoundCopy> copy = findCopy(identity);
     std::error_code ignored;
     // Another run may have removed it since it was listed.
