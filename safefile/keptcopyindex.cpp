@@ -160,7 +160,9 @@ std::string keptCopyName(const std::filesystem::path& original, const std::strin
 void KeptCopyIndex::listIfChanged()
 {
     constexpr auto coarsestStamp = std::chrono::seconds(2);
-    const std::filesystem::path folder = keptCopiesFolder();
+    if (folder_.empty())
+        folder_ = keptCopiesFolder();
+    const std::filesystem::path& folder = folder_;
     std::error_code missing;
     const std::filesystem::file_time_type changed = std::filesystem::last_write_time(folder, missing);
     if (listed_ && !missing && changed == changed_ && changeSettled_)

@@ -49,6 +49,7 @@ private:
     void listIfChanged();
     std::optional<FoundCopy> findCopy(const std::string& identity) const;
 
+    std::filesystem::path folder_; // keptCopiesFolder(), looked up once for a run's many files
     std::vector<std::string> names_;
     bool listed_ = false;
     std::filesystem::file_time_type changed_; // the folder's last change, as it was listed
