@@ -133,7 +133,7 @@ private:
         std::unique_ptr<InputFile> input = open(file);
         if (!input)
             input = open(file); // the same file waited to be put in place: read it anew
-        if (const auto copy = keptCopies_.copyOf(input->lastingIdentity()))
+        if (const auto copy = keptCopies_.copyOf([&] { return input->lastingIdentity(); }))
             throw copy->certain ? unfinishedRewrite(file, copy->path) : possiblyUnfinishedRewrite(file, copy->path);
         if (const EdlKind kind = edlKind(*input); kind != EdlKind::Version4) {
             input.reset();

@@ -160,7 +160,9 @@ std::string keptCopyName(const std::filesystem::path& original, const std::strin
 void KeptCopyIndex::listIfChanged()
 {
     constexpr auto coarsestStamp = std::chrono::seconds(2);
-    const std::filesystem::path folder = keptCopiesFolder();
+    if (folder_.empty())
+        folder_ = keptCopiesFolder();
+    const std::filesystem::path& folder = folder_;
     std::error_code missing;
     const std::filesystem::file_time_type changed = std::filesystem::last_write_time(folder, missing);
     if (listed_ && !missing && changed == changed_ && changeSettled_)
@@ -178,6 +180,17 @@ void KeptCopyIndex::listIfChanged()
 std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::string& identity)
 {
     listIfChanged();
+    return listedCopyOf(identity);
+}
+
+std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::function<std::string()>& identity)
+{
+    listIfChanged();
+    return names_.empty() ? std::nullopt : listedCopyOf(identity());
+}
+
+std::optional<FoundCopy> KeptCopyIndex::listedCopyOf(const std::string& identity)
+{
     std::optional<FoundCopy> copy = findCopy(identity);
     std::error_code ignored;
     // Another run may have removed it since it was listed.

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,11 +40,16 @@ public:
     // The copy of the file whose lasting identity is `identity`, when one was left; one that is
     // the file's for certain before one that may be.
     std::optional<FoundCopy> copyOf(const std::string& identity);
+    // The same, with the identity asked for only when there are copies to compare it with: it
+    // costs system calls for each file of a batch.
+    std::optional<FoundCopy> copyOf(const std::function<std::string()>& identity);
 
 private:
+    std::optional<FoundCopy> listedCopyOf(const std::string& identity);
     void listIfChanged();
     std::optional<FoundCopy> findCopy(const std::string& identity) const;
 
+    std::filesystem::path folder_; // keptCopiesFolder(), looked up once for a run's many files
     std::vector<std::string> names_;
     bool listed_ = false;
     std::filesystem::file_time_type changed_; // the folder's last change, as it was listed

@@ -57,6 +57,10 @@ struct Folder {
     Descriptor descriptor;
     bool syncable = false;
     FileIdentity identity;
+    std::once_flag flagsRead;
+    int flags = ~0; // see folderFlags
+    std::once_flag kindRead;
+    bool fineTimes = false; // see timesMayHideChanges
 };
 
 std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
@@ -71,6 +75,25 @@ std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
     if (!folder->descriptor || ::fstat(folder->descriptor.get(), &status) != 0)
         return nullptr;
     folder->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return folder;
+}
+
+// The folder of files named from the working folder, shared by the files of a batch while any of
+// them holds it: a batch from one folder opens it once, not once for each file.
+std::shared_ptr<Folder> sharedFolder(const std::filesystem::path& path)
+{
+    static std::mutex lock;
+    static std::filesystem::path lastPath;
+    static std::weak_ptr<Folder> last;
+    const std::lock_guard held(lock);
+    std::shared_ptr<Folder> folder = last.lock();
+    if (folder && path == lastPath)
+        return folder;
+    folder = openFolder(AT_FDCWD, path);
+    if (folder) {
+        lastPath = path;
+        last = folder;
+    }
     return folder;
 }
 
@@ -95,13 +118,21 @@ StampTime stampOf(const timespec& time)
 }
 
 // Whether another program's change to the file after it was read could leave its size and times
-// as they were; a change stamps both the modification and the change time.
-bool timesMayHideChanges(int file, const struct stat& status)
+// as they were; a change stamps both the modification and the change time. A file on its folder's
+// device lies on the folder's file system, which stays mounted while the folder is held, so the
+// folder's answer serves all its files.
+bool timesMayHideChanges(int file, const struct stat& status, Folder& folder)
 {
+    bool fineTimes = false;
+    if (static_cast<std::uint64_t>(status.st_dev) == folder.identity.device) {
+        std::call_once(folder.kindRead, [&] { folder.fineTimes = keepsFineTimes(folder.descriptor.get()); });
+        fineTimes = folder.fineTimes;
+    } else {
+        fineTimes = keepsFineTimes(file);
+    }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return tarnivo::timesMayHideChanges(keepsFineTimes(file), {stampOf(status.st_mtim), stampOf(status.st_ctim)},
-                                        stampOf(now));
+    return tarnivo::timesMayHideChanges(fineTimes, {stampOf(status.st_mtim), stampOf(status.st_ctim)}, stampOf(now));
 }
 
 // Whether the file a name leads to holds what was read, byte for byte, as `digest` has it. Throws
@@ -153,10 +184,14 @@ bool copyAttribute(int from, int to, const std::string& name)
 
 // The inode flags of a folder that new files in it may take from it; all of them when they cannot
 // be read.
-int folderFlags(const Folder& folder)
+int folderFlags(Folder& folder)
 {
-    int flags = 0;
-    return folder.syncable && ::ioctl(folder.descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : ~0;
+    std::call_once(folder.flagsRead, [&] {
+        int flags = 0;
+        if (folder.syncable && ::ioctl(folder.descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0)
+            folder.flags = flags;
+    });
+    return folder.flags;
 }
 
 // Gives the new file the original's inode flags that a user may set (no dump, no access time, ...)
@@ -293,7 +328,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
     for (int steps = 0;; ++steps) {
         if (steps > maxLinksFollowed)
             throwCannotOpen(path, ELOOP);
-        std::shared_ptr<Folder> folder = openFolder(at, folderPath);
+        std::shared_ptr<Folder> folder = at == AT_FDCWD ? sharedFolder(folderPath) : openFolder(at, folderPath);
         if (!folder)
             throwCannotOpen(path, errno);
         n.folder = std::move(folder);
@@ -315,7 +350,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path), native_(s
             throw cannotOpen(path, "Not a regular file");
         throwCannotOpen(path, errno);
     }
-    if (timesMayHideChanges(n.file.get(), n.status))
+    if (timesMayHideChanges(n.file.get(), n.status, *n.folder))
         n.digest = std::make_shared<ContentDigest>();
 }
 
