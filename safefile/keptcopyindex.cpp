@@ -179,8 +179,7 @@ void KeptCopyIndex::listIfChanged()
 
 std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::string& identity)
 {
-    listIfChanged();
-    return listedCopyOf(identity);
+    return copyOf([&identity] { return identity; });
 }
 
 std::optional<FoundCopy> KeptCopyIndex::copyOf(const std::function<std::string()>& identity)
