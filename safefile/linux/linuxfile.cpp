@@ -1,5 +1,7 @@
 #include "linuxfile.h"
 
+#include "callseams.h"
+
 #include "filesystemkinds.h"
 #include "keptcopyindex.h"
 
@@ -305,7 +307,7 @@ std::string removeDeadTemporaries(int folder, const std::string& prefix)
 bool linkUnnamed(int file, int folder, const std::string& name)
 {
     const std::string unnamed = "/proc/self/fd/" + std::to_string(file);
-    return ::linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return seams::linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool nameUnnamed(int file, int folder, const std::string& prefix, std::string& name)

@@ -477,8 +477,8 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     }
 }
 
-// Gives unnamed content a name beside the file, just before it takes the file's place. False
-// when it cannot have one; it is then written over the file instead.
+// Gives unnamed content a name beside the file, just before it takes the file's place. False,
+// with errno saying why, when it cannot have one.
 bool FileReplacement::Native::nameContent()
 {
     // Locked as named temporaries are, so that no other run takes it for one that a dead run left.
@@ -517,9 +517,13 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
     if (!found || !isUnchanged(now, original))
         throw changedByAnotherProgram(path);
     // Unnamed content is named only now, as it takes the file's place, so that no crash before
-    // leaves a name of it.
-    if (temporaryName.empty() && !nameContent())
+    // leaves a name of it. A disk that cannot take the name would fail a rewrite in place too,
+    // after it had begun to write over the original.
+    if (temporaryName.empty() && !nameContent()) {
+        if (errno == EIO || errno == ENOSPC || errno == EDQUOT || errno == EROFS)
+            throw cannotWrite(path, reasonOf(errno));
         return rewriteInsteadOfRenaming(path, wanted);
+    }
     if (seams::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
         ::flock(content.get(), LOCK_UN); // the file's own now
         temporaryName.clear();

@@ -126,13 +126,16 @@ TEST(PowerCutAfterARewriteInPlace, LeavesNoKeptCopy)
 
 // The disk fails (here its image is made immutable, so that the loop device can write nothing
 // more) once the new contents are on it, before the files take their names: each file in a folder
-// that cannot be flushed is told its failure, the others placed, in order.
+// that cannot be flushed is told its failure, the others placed, in order. A flush of the disk by
+// another process (`sync`) can make the failure show before, as a file takes its name: that is
+// thrown, and concerns the file after the last one told.
 TEST(FailedFlush, IsTheFailureOfEachFileItConcerns)
 {
     TARNIVO_NEEDS_ROOT("to mount a disk");
     TempFolder folder;
     const fs::path image = folder.path() / "disk.img", disk = folder.path() / "disk";
     const fs::path healthy = folder.file("healthy.txt", Version4);
+    KeptCopiesHome kept;
     const std::string report = onExt2(image, disk, [&] {
         const std::vector<fs::path> files{disk / "1.txt", healthy, disk / "3.txt"};
         for (const fs::path& file : files)
@@ -145,13 +148,18 @@ TEST(FailedFlush, IsTheFailureOfEachFileItConcerns)
         std::optional<WriteProtection> failing;
         const AtPlacement failingDisk(PlacementStep::BeforeCheck, files[0], [&] { failing.emplace(image); });
         std::string told;
-        FileReplacement::commitAll(replacements, [](std::size_t) { return true; },
-                                   [&](std::size_t index, const FileError* failure) {
-                                       told += std::to_string(index) + " " +
-                                               (failure ? std::string(failure->what()) + ": " + failure->reason() : "placed") +
-                                               "\n";
-                                   });
-        return told;
+        std::size_t count = 0;
+        const auto tell = [&](std::size_t index, const FileError* failure) {
+            told += std::to_string(index) + " " +
+                    (failure ? std::string(failure->what()) + ": " + failure->reason() : "placed") + "\n";
+            count = index + 1;
+        };
+        try {
+            FileReplacement::commitAll(replacements, [](std::size_t) { return true; }, tell);
+        } catch (const FileError& error) {
+            tell(count, &error);
+        }
+        return told + (kept.copies().empty() ? "" : "copies kept\n");
     });
     const std::string failed = ": Input/output error\n";
     EXPECT_EQ(report, "0 Cannot write file " + (disk / "1.txt").string() + failed + "1 placed\n2 Cannot write file " +

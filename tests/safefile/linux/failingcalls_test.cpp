@@ -1,4 +1,4 @@
-// Renaming and flushing failing at a chosen file, as a disk or file system fails, with no root: a
+// Naming, renaming and flushing failing at a chosen file, as a disk or file system fails, with no root: a
 // failure is told of the file it concerns, and the files after it are left as they were.
 #include "callseams.h"
 #include "durability.h"
@@ -22,6 +22,8 @@ using test::operator<<;
 
 // What the calls behind the seams answer while a test runs; the system's own again afterwards.
 struct Failing {
+    static inline fs::path linkIn;          // the folder in which new names fail
+    static inline int linkError = 0;
     static inline std::string renameTo;     // the name whose rename fails
     static inline int renameError = 0;
     static inline int fsyncDescriptor = -1;  // the descriptor whose fsync fails, or:
@@ -31,6 +33,12 @@ struct Failing {
 
     Failing()
     {
+        seams::linkat = [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+            std::error_code error;
+            if (linkError != 0 && fs::read_symlink("/proc/self/fd/" + std::to_string(toFolder), error) == linkIn)
+                return errno = linkError, -1;
+            return ::linkat(fromFolder, from, toFolder, to, flags);
+        };
         seams::renameat = [](int fromFolder, const char* from, int toFolder, const char* to) {
             if (renameError != 0 && renameTo == to)
                 return errno = renameError, -1;
@@ -49,12 +57,14 @@ struct Failing {
     }
     ~Failing()
     {
+        seams::linkat = ::linkat;
         seams::renameat = ::renameat;
         seams::fsync = ::fsync;
         seams::syncfs = ::syncfs;
         seams::memoryInfo = "/proc/meminfo";
+        linkIn.clear();
         renameTo.clear();
-        renameError = fsyncError = syncfsError = 0;
+        linkError = renameError = fsyncError = syncfsError = 0;
         fsyncDescriptor = -1;
         fsyncFolder.clear();
     }
@@ -123,20 +133,24 @@ std::string contentsPlacedBefore(std::size_t k, std::size_t n)
     return contents;
 }
 
-struct RenameCase {
+enum class Naming { Link, Rename };
+
+struct NamingCase {
     const char* name;
+    Naming failing; // giving the new content a name beside the file, or that name the file's
     int error;
-    bool rewrittenInPlace; // the error is one a rename over the file may give where writing over it works
+    bool rewrittenInPlace; // the error is one where writing over the file works
 };
 
-class RenameFailing : public testing::TestWithParam<RenameCase> {};
+class NamingFailing : public testing::TestWithParam<NamingCase> {};
 
-// The rename of the k-th of n files into place fails: an error of the disk fails that file, with
-// those before it in place and it and those after it as they were; a folder or mount point that
-// refuses the rename has the file written over in place instead, keeping the file that was there.
-TEST_P(RenameFailing, AtTheKthFileFailsItOrRewritesItInPlace)
+// Naming the new content of the k-th of n files, or renaming it into place, fails: an error of the
+// disk fails that file, with those before it in place and it and those after it as they were, and
+// nothing written over it; a folder or mount point that refuses the name has the file written over
+// in place instead, keeping the file that was there.
+TEST_P(NamingFailing, AtTheKthFileFailsItOrRewritesItInPlace)
 {
-    const RenameCase& c = GetParam();
+    const NamingCase& c = GetParam();
     constexpr std::size_t n = 3;
     for (std::size_t k = 0; k < n; ++k) {
         KeptCopiesHome kept;
@@ -145,8 +159,13 @@ TEST_P(RenameFailing, AtTheKthFileFailsItOrRewritesItInPlace)
         std::string told;
         {
             Failing failing;
-            Failing::renameTo = std::to_string(k) + ".bin";
-            Failing::renameError = c.error;
+            if (c.failing == Naming::Link) {
+                Failing::linkIn = files.paths[k].parent_path();
+                Failing::linkError = c.error;
+            } else {
+                Failing::renameTo = std::to_string(k) + ".bin";
+                Failing::renameError = c.error;
+            }
             told = files.batch.commit();
         }
         if (c.rewrittenInPlace) {
@@ -162,12 +181,20 @@ TEST_P(RenameFailing, AtTheKthFileFailsItOrRewritesItInPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, RenameFailing,
-                         testing::Values(RenameCase{"DiskFails", EIO, false}, RenameCase{"DiskFull", ENOSPC, false},
-                                         RenameCase{"StickyFolderRefuses", EPERM, true},
-                                         RenameCase{"MountPointRefuses", EBUSY, true},
-                                         RenameCase{"OtherFileSystem", EXDEV, true}),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Errors, NamingFailing,
+    testing::Values(NamingCase{"LinkDiskFails", Naming::Link, EIO, false},
+                    NamingCase{"LinkDiskFull", Naming::Link, ENOSPC, false},
+                    NamingCase{"LinkReadOnlyFileSystem", Naming::Link, EROFS, false},
+                    // Without /proc an unnamed file cannot be linked by its descriptor.
+                    NamingCase{"LinkWithoutProc", Naming::Link, ENOENT, true},
+                    NamingCase{"LinkRefused", Naming::Link, EPERM, true},
+                    NamingCase{"RenameDiskFails", Naming::Rename, EIO, false},
+                    NamingCase{"RenameDiskFull", Naming::Rename, ENOSPC, false},
+                    NamingCase{"RenameStickyFolderRefuses", Naming::Rename, EPERM, true},
+                    NamingCase{"RenameMountPointRefuses", Naming::Rename, EBUSY, true},
+                    NamingCase{"RenameOtherFileSystem", Naming::Rename, EXDEV, true}),
+    ByName());
 
 struct FlushCase {
     const char* name;
