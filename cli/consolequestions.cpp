@@ -41,7 +41,8 @@ void ConsoleQuestions::ShowConversionDone(const RunCounts&)
 void ConsoleQuestions::CloseRun()
 {
     output_ << ConversionDoneText;
-    if (run_.files.size() > 1) {
+    // A lone file that failed is counted too, so that the closing line never reads as success alone.
+    if (run_.files.size() > 1 || failed_ > 0) {
         output_ << ": " << converted_ << " converted, " << skipped_ << " skipped";
         if (command_.keepGoing)
             output_ << ", " << failed_ << " failed";

@@ -53,8 +53,8 @@ constexpr const char* HelpText =
     "  -h, --help             show this help\n"
     "      --version          show the version, the copyright and the licence\n"
     "\n"
-    "When more than one file was given or found, the closing line tells how many were converted,\n"
-    "skipped and, with --keep-going, failed.\n"
+    "When more than one file was given or found, or one failed with --keep-going, the closing line\n"
+    "tells how many were converted, skipped and, with --keep-going, failed.\n"
     "\n"
     "Exit status: 0 done; 1 a file could not be read or written; 2 wrong usage;\n"
     "3 stopped at a file that is not a version 4 EDL (with --check: not every file is one).\n";

@@ -252,7 +252,7 @@ TEST(Cli, KeepGoingReportsEachFailedFileAndGoesOn)
         {"first and last", {"--keep-going", "gone.txt", "a.txt", "c.txt", "sub"}, 1,
          "Conversion done: 2 converted, 0 skipped, 2 failed\n", {"a.txt", "c.txt"}, missing + folderError},
         {"none failed", {"-k", "a.txt"}, 0, "Conversion done\n", {"a.txt"}, ""},
-        {"only one", {"-k", "gone.txt"}, 1, "Conversion done\n", {}, missing},
+        {"only one", {"-k", "gone.txt"}, 1, "Conversion done: 0 converted, 0 skipped, 1 failed\n", {}, missing},
         {"stopped", {"-k", "-n", "a.txt", "gone.txt", "b.txt", "c.txt"}, 3, "", {"a.txt"}, missing + question("b.txt", "no")},
     };
     for (const KeepGoingCase& c : cases) {
