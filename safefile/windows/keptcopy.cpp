@@ -201,7 +201,7 @@ Handle createInKeptCopies(const std::filesystem::path& path)
 
 std::string cannotKeepNewContent(const std::string& reason)
 {
-    return "Cannot keep the converted content in " + shownName(keptCopiesFolder()) + ": " + reason;
+    return "Cannot keep the new content in " + shownName(keptCopiesFolder()) + ": " + reason;
 }
 
 std::filesystem::path keptCopiesFolder()

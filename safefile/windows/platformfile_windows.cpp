@@ -405,7 +405,7 @@ bool FileReplacement::Native::rename(const std::filesystem::path& path, DWORD& e
         return true;
     const std::string kept = shownName(temporary);
     temporary.clear();
-    throw cannotWrite(path, reasonOf(error) + "; its converted content is kept in " + kept);
+    throw cannotWrite(path, reasonOf(error) + "; its new content is kept in " + kept);
 }
 
 void FileReplacement::Native::rewriteInPlace(const std::filesystem::path& path, HoldWait& wait)

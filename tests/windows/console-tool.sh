@@ -154,13 +154,13 @@ else
     echo "Two volumes with one serial number: not tested, as tmpfs cannot be mounted here"
 fi
 
-# A file with a second name is rewritten in place, its converted content and a copy of its original
+# A file with a second name is rewritten in place, its new content and a copy of its original
 # kept in LOCALAPPDATA meanwhile, which may lie on a disk of its own. That disk full, the run names
 # the folder whose disk it is, whichever of the two did not fit, and leaves nothing there.
 if mkdir full && mount -t tmpfs -o size=64k tarnivo-full full 2>/dev/null; then
     mounts+=("$work/full")
     mkdir full/Tarnivo
-    for case in "60000:the converted content" "26000:a copy of the original"; do
+    for case in "60000:the new content" "26000:a copy of the original"; do
         size=${case%%:*} kept=${case#*:}
         rm -f big.txt big-too.txt
         { printf '%s\r\n' "$header"; for ((row = 1; ; row++)); do printf '%d;    0;    AUDIO\r\n' "$row"; done; } |
