@@ -61,6 +61,8 @@ struct Folder {
     int flags = ~0; // see folderFlags
     std::once_flag kindRead;
     bool fineTimes = false; // see timesMayHideChanges
+    std::once_flag namingKnown;
+    bool unnamedCanBeNamed = false; // see unnamedFilesCanBeNamed: asked once for a batch's files
 };
 
 std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
@@ -422,7 +424,9 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
-        n.content = createUnnamedOrNamed(folder, n.temporaryName, replacingProgram().temporaryPrefix);
+        std::call_once(n.folder->namingKnown, [&] { n.folder->unnamedCanBeNamed = unnamedFilesCanBeNamed(); });
+        n.content = createUnnamedOrNamed(folder, n.temporaryName, replacingProgram().temporaryPrefix,
+                                         n.folder->unnamedCanBeNamed);
         if (!n.temporaryName.empty()) {
             n.guard = TemporaryFileGuard(folder, n.temporaryName);
             removeDeadTemporariesOnce(*n.folder);
@@ -536,7 +540,8 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
         return rewriteInsteadOfRenaming(path, wanted);
     }
     if (seams::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
-        ::flock(content.get(), LOCK_UN); // the file's own now
+        // The lock goes with the descriptor, closed once the batch is placed: no run takes the
+        // file's own name for a temporary one.
         temporaryName.clear();
         guard.release();
         return true;
