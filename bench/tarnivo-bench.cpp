@@ -206,9 +206,9 @@ int main(int argc, char** argv)
             fs::remove(work / "large-second-name.txt");
         }
         const double convertRatio = median(convertTimes) / median(catTimes);
-        allMet &= convertRatio <= 1.25;
+        allMet &= convertRatio <= 1.15;
         printRow("1,000,000-row EDL (" + megabytes(size) + "), durable", seconds(median(convertTimes)),
-                 "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.25", convertRatio <= 1.25);
+                 "cat+sync " + seconds(median(catTimes)), convertRatio, "<= 1.15", convertRatio <= 1.15);
         printRow("  the same, changed just before (compared)", seconds(median(checkedTimes)),
                  "cat+sync " + seconds(median(catTimes)), median(checkedTimes) / median(catTimes), "", true);
         printRow("  the same, with a second name (in place)", seconds(median(inPlaceTimes)),
@@ -238,8 +238,8 @@ int main(int argc, char** argv)
                  lineConverted.exitCode == 0 && lineMegabytes < 16);
         fs::remove(oneLine);
 
-        allMet &= manyFiles(cli, work, 1000, 180, repeats, 0.9);
-        manyFiles(cli, work, 10000, 15, repeats, 0);
+        allMet &= manyFiles(cli, work, 1000, 180, repeats, 0.8);
+        allMet &= manyFiles(cli, work, 10000, 15, repeats, 0.8);
         wholeTree(cli, work, 20000, repeats);
         const fs::path memory = makeWorkFolder(options.tmpfs);
         manyFiles(cli, memory, 1000, 180, repeats, 0);

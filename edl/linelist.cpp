@@ -60,7 +60,9 @@ void LineList::append(std::size_t index, std::string_view text)
 
 void LineList::writeTo(const std::function<void(std::span<const std::string_view> pieces)>& out) const
 {
-    constexpr std::size_t batchSize = 1020; // within every system's limit on pieces for one write
+    // Enough for a part of lines of common length to reach the file in one write: fewer, larger
+    // writes cost the system less.
+    constexpr std::size_t batchSize = 8192;
     std::vector<std::string_view> pieces;
     pieces.reserve(std::min(batchSize, 3 * lines_.size()));
     for (std::size_t index = 0; index < lines_.size(); ++index) {

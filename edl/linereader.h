@@ -15,7 +15,9 @@ namespace tarnivo {
 // part holds a bounded number of lines however short they are.
 class LineReader {
 public:
-    static constexpr std::size_t DefaultPartSize = 1 << 20;
+    // Small enough for a part and its converted lines to stay in the processor's cache until they
+    // are written, which costs the run less than fewer, larger reads would save.
+    static constexpr std::size_t DefaultPartSize = 256 << 10;
     // Each line costs the list a few words, so a part of nothing but breaks would otherwise cost
     // many times its size.
     static constexpr std::size_t DefaultMaxLines = 1 << 16;

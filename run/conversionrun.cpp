@@ -135,7 +135,9 @@ private:
             input = open(file); // the same file waited to be put in place: read it anew
         if (const auto copy = keptCopies_.copyOf([&] { return input->lastingIdentity(); }))
             throw copy->certain ? unfinishedRewrite(file, copy->path) : possiblyUnfinishedRewrite(file, copy->path);
-        if (const EdlKind kind = edlKind(*input); kind != EdlKind::Version4) {
+        auto bytes = std::make_unique<InputFileBytes>(*input, InputFileBytes::HeadSize);
+        if (const EdlKind kind = edlKind(*bytes); kind != EdlKind::Version4) {
+            bytes.reset();
             input.reset();
             commitPending();
             // Putting the files before in place may take a while, and the user may cancel meanwhile.
@@ -158,13 +160,14 @@ private:
                 commitPending();
             return !cancel_.stop_requested();
         };
-        std::unique_ptr<FileReplacement> replacement = withDescriptors([&] { return writeEdl5Replacement(*input, carryOn); });
+        std::unique_ptr<FileReplacement> replacement = withDescriptors([&] { return writeEdl5Replacement(*bytes, carryOn); });
         if (!replacement)
             return cancelled(index);
         if (pending_.empty())
             firstPending_ = Clock::now();
         pending_.push_back({index, file, input->identity(), std::move(replacement)});
         pendingBytes_ += size;
+        bytes.reset();
         input.reset();
         const bool waitedEnough =
             pending_.size() >= limit_ || pendingBytes_ >= maxPendingBytes || Clock::now() - firstPending_ >= maxPendingTime;

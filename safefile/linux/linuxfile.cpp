@@ -214,13 +214,19 @@ constexpr std::size_t randomLength = 12;
 
 bool randomName(const std::string& prefix, std::string& name)
 {
-    constexpr const char* letters = randomLetters;
-    unsigned char random[randomLength];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        return false;
+    // Randomness is asked of the system for many names at once: a batch names every file it puts
+    // in place. Each thread draws from its own.
+    thread_local unsigned char random[64 * randomLength];
+    thread_local std::size_t used = sizeof random;
+    if (used == sizeof random) {
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return false;
+        used = 0;
+    }
     name = prefix;
-    for (unsigned char byte : random)
-        name += letters[byte % (sizeof randomLetters - 1)];
+    for (std::size_t i = 0; i < randomLength; ++i)
+        name += randomLetters[random[used + i] % (sizeof randomLetters - 1)];
+    used += randomLength;
     return true;
 }
 
@@ -234,18 +240,17 @@ bool isNamed(int folder, const std::string& name, int file)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// An unnamed file is named through its entry in /proc, which chroots and small containers may lack.
+} // namespace
+
 bool unnamedFilesCanBeNamed()
 {
     return ::access("/proc/self/fd", X_OK) == 0;
 }
 
-} // namespace
-
-Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix)
+Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix, bool nameable)
 {
     Descriptor file;
-    if (unnamedFilesCanBeNamed()) {
+    if (nameable) {
         file.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         // Older kernels say EISDIR or EINVAL for "no such files here".
         if (file || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))

@@ -78,13 +78,17 @@ bool digestBytes(int file, std::uint64_t size, ContentDigest& digest);
 // randomness.
 bool randomName(const std::string& prefix, std::string& name);
 
+// Whether an unnamed file can be named later: through its entry in /proc, which chroots and small
+// containers may lack.
+bool unnamedFilesCanBeNamed();
 // A new file in `folder` that no name leads to, gone with its last descriptor unless it is named
-// with linkUnnamed. Where the file system has no such files, or they could not be named later (no
+// with linkUnnamed (only where `nameable`, as unnamedFilesCanBeNamed() tells). Where the file system has no such files, or they could not be named later (no
 // /proc), a new file under a name nobody can guess, beginning with `prefix`, whose name is put in
 // `name`, held locked while it is open (see removeDeadTemporaries); `name` is left as it was
 // otherwise. An invalid descriptor, with errno set, when neither
 // can be made.
-Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix);
+Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix,
+                                bool nameable = unnamedFilesCanBeNamed());
 // Removes from `folder` what createUnnamedOrNamed named there with `prefix` for runs that ended
 // without removing it (killed, or the machine stopped): what no live process holds, as its maker
 // does for as long as it lives. Never anything else, nor through a link. The name of one that

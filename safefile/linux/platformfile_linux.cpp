@@ -61,6 +61,8 @@ struct Folder {
     int flags = ~0; // see folderFlags
     std::once_flag kindRead;
     bool fineTimes = false; // see timesMayHideChanges
+    std::once_flag namingKnown;
+    bool unnamedCanBeNamed = false; // see unnamedFilesCanBeNamed: asked once for a batch's files
 };
 
 std::shared_ptr<Folder> openFolder(int at, const std::filesystem::path& path)
@@ -289,6 +291,7 @@ struct FileReplacement::Native {
     bool inPlace = false;
     std::uint64_t written = 0;
     std::uint64_t started = 0; // written bytes up to here are on their way to the disk
+    std::string unfinishedPage; // the written bytes after the last whole page
 
     void discard() noexcept;
     bool nameContent();
@@ -421,7 +424,9 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
     if (!n.inPlace) {
         // The new content has no name until it is put in place, where the file system allows,
         // so that a killed process leaves nothing of it.
-        n.content = createUnnamedOrNamed(folder, n.temporaryName, replacingProgram().temporaryPrefix);
+        std::call_once(n.folder->namingKnown, [&] { n.folder->unnamedCanBeNamed = unnamedFilesCanBeNamed(); });
+        n.content = createUnnamedOrNamed(folder, n.temporaryName, replacingProgram().temporaryPrefix,
+                                         n.folder->unnamedCanBeNamed);
         if (!n.temporaryName.empty()) {
             n.guard = TemporaryFileGuard(folder, n.temporaryName);
             removeDeadTemporariesOnce(*n.folder);
@@ -456,24 +461,34 @@ void FileReplacement::Native::discard() noexcept
 void FileReplacement::write(std::span<const std::string_view> pieces)
 {
     Native& n = *native_;
-    // The pieces go to the system as one block: it copies one large block many times faster than
-    // the same bytes as hundreds of small pieces.
-    thread_local std::string block;
-    block.clear();
+    // Each write begins on a page boundary, the bytes of an unfinished last page written again
+    // with the next: the system then copies whole pages, and never has to write a page out twice
+    // because the next write completed it. The pieces go to the system as one block: it copies one
+    // large block many times faster than the same bytes as hundreds of small pieces.
+    static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t at = n.written - n.unfinishedPage.size();
+    std::size_t size = n.unfinishedPage.size();
     for (std::string_view piece : pieces)
-        block += piece;
+        size += piece.size();
+    thread_local std::string block;
+    block.resize(size);
+    char* end = std::copy(n.unfinishedPage.begin(), n.unfinishedPage.end(), block.data());
+    for (std::string_view piece : pieces)
+        end = std::copy(piece.begin(), piece.end(), end);
     const std::string_view whole = block;
-    if (!writeAll(n.content.get(), std::span(&whole, 1), n.written)) {
+    if (!writeAll(n.content.get(), std::span(&whole, 1), at)) {
         // Content to be written over its original waits in the kept copies' folder.
         throw cannotWrite(path_, n.inPlace ? cannotKeepNewContent(reasonOf(errno)) : reasonOf(errno));
     }
-    n.written += block.size();
-    // Start the disk on what has been written every few megabytes, rather than leave it all for the
-    // final sync; asking for every small piece would cost more than it saves.
-    if (!n.inPlace && n.written - n.started >= writebackStep) {
-        ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), static_cast<off_t>(n.written - n.started),
+    n.written = at + size;
+    n.unfinishedPage.assign(whole.substr(size / pageSize * pageSize));
+    // Start the disk on the whole pages written every few megabytes, rather than leave it all for
+    // the final sync; asking for every small piece would cost more than it saves.
+    const std::uint64_t wholePages = n.written - n.unfinishedPage.size();
+    if (!n.inPlace && wholePages - n.started >= writebackStep) {
+        ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), static_cast<off_t>(wholePages - n.started),
                           SYNC_FILE_RANGE_WRITE);
-        n.started = n.written;
+        n.started = wholePages;
     }
 }
 
@@ -525,7 +540,8 @@ bool FileReplacement::Native::putInPlace(const std::filesystem::path& path, cons
         return rewriteInsteadOfRenaming(path, wanted);
     }
     if (seams::renameat(at, temporaryName.c_str(), at, name.c_str()) == 0) {
-        ::flock(content.get(), LOCK_UN); // the file's own now
+        // The lock goes with the descriptor, closed once the batch is placed: no run takes the
+        // file's own name for a temporary one.
         temporaryName.clear();
         guard.release();
         return true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 namespace tarnivo::test {
@@ -164,6 +165,71 @@ TEST(ConversionBytes, LinesAndBreaksAcrossReadBordersAreKept)
     RunConversion({file, endsLong}, questions);
     EXPECT_TRUE(readBytes(file) == expected);
     EXPECT_TRUE(readBytes(endsLong) == H5 + "\r\n" + lastRow + R + "\r\n");
+}
+
+// How many bytes this process has read so far, as the system counts them.
+std::uint64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value && key != "rchar:") {
+    }
+    return value;
+}
+
+// Recognising a file reads no more than its first bytes, however large it is (a video dropped
+// among EDLs): --check is asked of many such files.
+TEST(Recognition, ReadsOnlyAFilesFirstBytes)
+{
+    TempFolder folder;
+    const auto video = folder.file("video.bin", std::string(4 << 20, '\x7f'));
+    const std::uint64_t before = bytesReadSoFar();
+    bytesReadSoFar(); // what a look costs, counted once more below
+    EXPECT_EQ(edlKindOfFile(video), EdlKind::Other);
+    const std::uint64_t read = bytesReadSoFar() - before;
+    EXPECT_LE(read, 8192u);
+}
+
+// A file's first bytes are read once for its recognition and its conversion both: whatever the
+// file's size against that first read, and however the reads that follow fall across it, they
+// give the file's bytes where they are, and nothing at and past its end.
+TEST(InputFileBytes, GiveTheFileWhereverReadsFallAcrossItsFirstBytes)
+{
+    constexpr std::size_t head = InputFileBytes::HeadSize;
+    TempFolder folder;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1023}, std::size_t{1024}, head - 1, head,
+                                   head + 1, 3 * head + 5}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>('a' + i % 23 + i / 4096 % 3);
+        const auto file = folder.file("file.bin", content);
+        // Recognised through its first kilobyte, then read as the conversion reads: parts of
+        // `part` bytes from the start, one more read at the end.
+        for (const std::size_t part : {std::size_t{1}, std::size_t{1000}, head - 1, head + 7, 4 * head}) {
+            if (part == 1 && size > 2 * head)
+                continue; // a byte at a time over the whole file only where it is small
+            InputFile input(file);
+            InputFileBytes bytes(input, head);
+            char first[1024];
+            const std::size_t recognised = bytes.readAt(0, first, sizeof first);
+            EXPECT_EQ(std::string(first, recognised), content.substr(0, sizeof first)) << size << " bytes";
+            std::string read, buffer(part, '\0');
+            for (std::size_t count; (count = bytes.readAt(read.size(), buffer.data(), part)) > 0;)
+                read.append(buffer, 0, count);
+            EXPECT_TRUE(read == content) << size << " bytes in parts of " << part;
+            EXPECT_EQ(bytes.readAt(size, buffer.data(), part), 0u);
+            EXPECT_EQ(bytes.readAt(size + 1, buffer.data(), part), 0u);
+        }
+        // Reads that skip about, as no reader of ours does, still find the bytes where they are.
+        InputFile input(file);
+        InputFileBytes bytes(input, head);
+        std::string buffer(head, '\0');
+        for (const std::size_t at : {std::size_t{0}, size / 2, std::size_t{3}, size > 0 ? size - 1 : 0}) {
+            const std::size_t count = bytes.readAt(at, buffer.data(), buffer.size());
+            EXPECT_EQ(buffer.substr(0, count), content.substr(std::min(at, size), head)) << size << " bytes at " << at;
+        }
+    }
 }
 
 } // namespace

@@ -90,6 +90,49 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"OnePartOverThreeInPlace", 3 * PartSize, PartSize, Way::InPlace}),
     ByName());
 
+// Writes of odd sizes, each given as pieces, whose ends fall anywhere in the system's pages: within
+// a page, on its last byte, just past it, and over the megabytes after which the disk is started
+// on what was written. The bytes found are the bytes given, in order, none twice, none lost.
+class OddWrites : public testing::TestWithParam<Way> {};
+
+TEST_P(OddWrites, AreFoundWholeWhereverTheirEndsFall)
+{
+    // Each write's size; a write is given in three pieces, the middle one empty where it can be.
+    const std::vector<std::size_t> writes{1,    4094, 1,     1,         8191, 4096, 3,         0,
+                                          4097, 2,    65535, 9'000'001, 4095, 1,    1'048'577, 5};
+    KeptCopiesHome kept;
+    TempFolder folder;
+    const fs::path file = fileToReplace(folder.path(), "file.bin", "old", GetParam());
+    std::string content;
+    {
+        Batch batch;
+        auto input = std::make_unique<InputFile>(file);
+        char old[8];
+        ASSERT_EQ(input->readAt(0, old, sizeof old), 3u);
+        batch.replacements.push_back(std::make_unique<FileReplacement>(*input));
+        FileReplacement& replacement = *batch.replacements.back();
+        char seed = 'a';
+        for (const std::size_t size : writes) {
+            const std::string bytes = patterned(size, seed++);
+            const std::size_t third = size / 3;
+            const std::string_view whole(bytes);
+            const std::string_view pieces[] = {whole.substr(0, third), whole.substr(third, third / 2),
+                                               whole.substr(third + third / 2)};
+            replacement.write(pieces);
+            content += bytes;
+        }
+        input.reset(); // as a run closes it: a rewrite in place waits for every other reader
+        EXPECT_EQ(batch.commit(), "0 ");
+    }
+    EXPECT_EQ(fs::file_size(file), content.size());
+    EXPECT_TRUE(readBytes(file) == content);
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+    EXPECT_EQ(kept.copies(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OddWrites, testing::Values(Way::ThroughTheFolder, Way::InPlace),
+                         [](const auto& info) { return info.param == Way::InPlace ? "InPlace" : "ThroughTheFolder"; });
+
 class Refused : public testing::TestWithParam<Way> {};
 
 // Told no at the k-th of n files, commitAll puts those before it in place and leaves it and those

@@ -420,6 +420,28 @@ TEST(KeptCopies, WithoutProcFilesAreConvertedAndNothingIsLeft)
     EXPECT_TRUE(kept.copies().empty());
 }
 
+// Without /proc, the new content of every file of a batch waits under a temporary name of its own
+// in their one folder: more files than names are drawn from the system's randomness at once.
+TEST(KeptCopies, WithoutProcABatchOfOneFolderTakesATemporaryNameForEachFile)
+{
+    TARNIVO_NEEDS_ROOT("to mount over /proc");
+    TempFolder folder;
+    KeptCopiesHome kept;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 150; ++i)
+        files.push_back(folder.file("edl-" + std::to_string(i) + ".txt", Version4));
+    const ChildResult result = inChild([&] {
+        useOwnMounts();
+        mountEmpty("/proc");
+        ScriptedQuestions questions;
+        return errorOf(files, questions);
+    });
+    EXPECT_EQ(result.report, "no error");
+    for (const fs::path& file : files)
+        EXPECT_EQ(readBytes(file), Version5) << file;
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
 // Where the copy cannot be made without a name, it has a temporary one until it is whole: a signal
 // while it is copied leaves nothing that looks like a copy, and what SIGKILL leaves, the next run
 // removes.
