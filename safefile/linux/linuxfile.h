@@ -82,11 +82,11 @@ bool randomName(const std::string& prefix, std::string& name);
 // containers may lack.
 bool unnamedFilesCanBeNamed();
 // A new file in `folder` that no name leads to, gone with its last descriptor unless it is named
-// with linkUnnamed (only where `nameable`, as unnamedFilesCanBeNamed() tells). Where the file system has no such files, or they could not be named later (no
-// /proc), a new file under a name nobody can guess, beginning with `prefix`, whose name is put in
-// `name`, held locked while it is open (see removeDeadTemporaries); `name` is left as it was
-// otherwise. An invalid descriptor, with errno set, when neither
-// can be made.
+// with linkUnnamed (only where `nameable`, as unnamedFilesCanBeNamed() tells). Where the file
+// system has no such files, or they could not be named later (no /proc), a new file under a name
+// nobody can guess, beginning with `prefix`, whose name is put in `name`, held locked while it is
+// open (see removeDeadTemporaries); `name` is left as it was otherwise. An invalid descriptor,
+// with errno set, when neither can be made.
 Descriptor createUnnamedOrNamed(int folder, std::string& name, const std::string& prefix,
                                 bool nameable = unnamedFilesCanBeNamed());
 // Removes from `folder` what createUnnamedOrNamed named there with `prefix` for runs that ended
