@@ -34,7 +34,7 @@ constexpr int Repeats = 3;
 constexpr int DroppedFiles[] = {5000, 20000};
 // Targets: the drops listed within these, the window answering within a second throughout, and
 // the conversion within 1.1 times the console tool's time.
-constexpr double DropTargets[] = {3.0, 10.0};
+constexpr double DropTargets[] = {1.0, 3.0};
 constexpr double AnswerTarget = 1.0;
 constexpr double ConvertTarget = 1.1;
 
@@ -211,6 +211,9 @@ int wmain(int argc, wchar_t** argv)
             const DropTimes times = dropOnto(files);
             listed.push_back(times.listed);
             answers.push_back(times.longestAnswer);
+            std::printf("  run %d: %6d files listed in %6.3f s; longest unanswered %.3f s\n", run + 1,
+                        DroppedFiles[size], times.listed, times.longestAnswer);
+            std::fflush(stdout);
             forgetQuit();
         }
         const bool ok = median(listed) <= DropTargets[size] && median(answers) <= AnswerTarget;

@@ -11,8 +11,10 @@ std::size_t FileList::add(std::span<const std::filesystem::path> files)
     if (running_)
         return 0;
     const std::size_t before = entries_.size();
-    for (const std::filesystem::path& file : files) {
-        if (!file.empty() && distinct_.add(file))
+    const std::vector<std::optional<FileIdentity>> identities = identitiesOf(files);
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const std::filesystem::path& file = files[index];
+        if (!file.empty() && distinct_.add(file, identities[index]))
             entries_.push_back(file);
     }
     return entries_.size() - before;

@@ -25,7 +25,8 @@ inline constexpr std::string_view NotReachedText = "Not reached: the run ended b
 class FileList {
 public:
     // Adds the files at the end, in order, each unless the same file is listed already (see
-    // DistinctFiles), and says how many it added. Empty names are never listed.
+    // DistinctFiles), and says how many it added. Empty names are never listed. The files'
+    // identities are asked all at once (identitiesOf).
     std::size_t add(std::span<const std::filesystem::path> files);
     bool add(const std::filesystem::path& file) { return add({&file, 1}) == 1; }
     // Removes the entry in `row` and answers the row that is current afterwards: the same index,

@@ -6,7 +6,11 @@ namespace tarnivo {
 
 bool DistinctFiles::add(const std::filesystem::path& file)
 {
-    const std::optional<FileIdentity> identity = identityOf(file);
+    return add(file, identityOf(file));
+}
+
+bool DistinctFiles::add(const std::filesystem::path& file, const std::optional<FileIdentity>& identity)
+{
     std::string name = comparableName(file);
     if (find(file, identity, name))
         return false;

@@ -19,6 +19,9 @@ class DistinctFiles {
 public:
     // Takes the file in unless it is one taken in already, and says whether it did.
     bool add(const std::filesystem::path& file);
+    // The same, given the file's identity as identityOf or identitiesOf told it just now: the
+    // identities of many files of one folder cost much less asked all at once.
+    bool add(const std::filesystem::path& file, const std::optional<FileIdentity>& identity);
     // The name under which the file that `file` names was taken in; nothing when it was not.
     std::optional<std::filesystem::path> takenAs(const std::filesystem::path& file) const;
     // Lets go of a file taken in under this name, so that it may be taken in again.

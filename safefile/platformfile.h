@@ -64,6 +64,9 @@ struct FileIdentity {
 
 // The identity of the existing file a name leads to, links followed; nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// The identities of many names, in their order, each as identityOf gives it. On Windows the names
+// of one folder are found in one listing of it, which costs much less than opening each file.
+std::vector<std::optional<FileIdentity>> identitiesOf(std::span<const std::filesystem::path> paths);
 
 // Whether two names lead to one existing file, as the system tells: on Windows, one identity on one
 // volume. Costs more than identityOf, and is asked where identities agree.

@@ -28,6 +28,22 @@ constexpr UINT WM_RUN_CALL = WM_APP + 1;
 constexpr UINT_PTR AddFilesTimer = 1;
 constexpr std::chrono::milliseconds AddFilesSlice{100};
 constexpr std::size_t AddFilesStep = 64;
+// A step goes on through the files after it that lie in its last file's folder, up to this many:
+// the identities of a folder's files come from one listing of it, which costs about as much for
+// a few files as for thousands.
+constexpr std::size_t AddFilesFolderStep = 8192;
+
+std::size_t stepEnd(const std::vector<std::filesystem::path>& files, std::size_t first)
+{
+    std::size_t end = std::min(files.size(), first + AddFilesStep);
+    const std::size_t most = std::min(files.size(), first + AddFilesFolderStep);
+    if (end == first || end == most)
+        return end;
+    const std::filesystem::path folder = files[end - 1].parent_path();
+    while (end < most && files[end].parent_path() == folder)
+        ++end;
+    return end;
+}
 
 // The grid's columns: each file, and what became of it in the last run.
 enum Column { FileColumn, OutcomeColumn };
@@ -361,7 +377,7 @@ void TForm1::addSomeFiles()
     try {
         while (adding() && std::chrono::steady_clock::now() < end) {
             const std::size_t first = nextWaiting_;
-            nextWaiting_ = std::min(waiting_.size(), first + AddFilesStep);
+            nextWaiting_ = stepEnd(waiting_, first);
             added += list_.add(std::span(waiting_).subspan(first, nextWaiting_ - first));
         }
     } catch (...) {

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace tarnivo {
@@ -192,6 +193,115 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     if (!file || !::GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
     return identityOf(information);
+}
+
+namespace {
+
+// A name sought in one folder, and the entries of the folder's listing that it may be.
+struct Sought {
+    std::wstring name;
+    std::size_t index; // among the paths asked about
+    // What the listing tells of the entry of this very name, and of those alike but for letter case
+    // (among several, the system picks one): an identity, or nothing where the entry is to be opened.
+    bool found = false;
+    std::optional<FileIdentity> exact = {}, alike = {};
+    int alikeCount = 0;
+};
+
+// A listing reads this many entries for each name it seeks, at least, and then leaves the names
+// not yet found to be opened one by one, which costs no more by then.
+constexpr std::size_t EntriesPerName = 32;
+
+constexpr ULONG CaseSensitiveFolder = 1; // FILE_CS_FLAG_CASE_SENSITIVE_DIR, which mingw lacks
+
+// The identities that one listing of `folder` tells of the names sought in it, where it tells
+// them as opening each would: an entry that is no folder and no link (whose file may lie
+// elsewhere), with a file ID, matched as the folder matches names.
+void identifyFromListing(const std::wstring& folder, std::vector<Sought>& sought,
+                         std::vector<std::optional<FileIdentity>>& identities)
+{
+    const Handle listed(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!listed || !::GetFileInformationByHandle(listed.get(), &information))
+        return;
+    FILE_CASE_SENSITIVE_INFO caseSensitive{};
+    const bool heedsCase = ::GetFileInformationByHandleEx(listed.get(), FileCaseSensitiveInfo, &caseSensitive,
+                                                          sizeof caseSensitive) &&
+                           (caseSensitive.Flags & CaseSensitiveFolder);
+    std::unordered_multimap<std::string, Sought*> byName;
+    for (Sought& name : sought)
+        byName.emplace(heedsCase ? pathText(name.name) : comparableName(name.name), &name);
+
+    std::vector<std::uint64_t> buffer(8192); // aligned as the entries must be
+    const std::size_t enough = EntriesPerName * sought.size();
+    std::size_t read = 0, exactFound = 0;
+    bool whole = false;
+    while (read < enough && exactFound < sought.size()) {
+        if (!::GetFileInformationByHandleEx(listed.get(), FileIdBothDirectoryInfo, buffer.data(),
+                                            static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+            whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+            break;
+        }
+        for (auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data());;
+             entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(reinterpret_cast<const char*>(entry) +
+                                                                   entry->NextEntryOffset)) {
+            ++read;
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            const auto [first, last] = byName.equal_range(heedsCase ? pathText(name) : comparableName(name));
+            const bool plainFile = !(entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                                   entry->FileId.QuadPart != 0;
+            std::optional<FileIdentity> identity;
+            if (plainFile)
+                identity = FileIdentity{information.dwVolumeSerialNumber, static_cast<std::uint64_t>(entry->FileId.QuadPart)};
+            for (auto match = first; match != last; ++match) {
+                Sought& s = *match->second;
+                if (s.name == name) {
+                    s.found = true;
+                    s.exact = identity;
+                    ++exactFound;
+                } else {
+                    s.alike = identity;
+                    ++s.alikeCount;
+                }
+            }
+            if (entry->NextEntryOffset == 0)
+                break;
+        }
+    }
+    for (const Sought& s : sought) {
+        // An entry alike but for letter case is the name's only when no entry is the name itself.
+        identities[s.index] = s.found ? s.exact : whole && s.alikeCount == 1 ? s.alike : std::nullopt;
+    }
+}
+
+} // namespace
+
+std::vector<std::optional<FileIdentity>> identitiesOf(std::span<const std::filesystem::path> paths)
+{
+    std::vector<std::optional<FileIdentity>> identities(paths.size());
+    std::unordered_map<std::wstring, std::vector<Sought>> folders;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::wstring name = extendedPath(paths[index]);
+        const std::size_t slash = name.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash + 1 == name.size())
+            continue;
+        std::wstring folder = name.substr(0, slash);
+        if (folder.ends_with(L':'))
+            folder += L'\\'; // the drive's root, not the drive itself
+        folders[std::move(folder)].push_back(Sought{.name = name.substr(slash + 1), .index = index});
+    }
+    // One name's listing would cost more than opening it.
+    for (auto& [folder, sought] : folders) {
+        if (sought.size() > 1)
+            identifyFromListing(folder, sought, identities);
+    }
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (!identities[index])
+            identities[index] = identityOf(paths[index]);
+    }
+    return identities;
 }
 
 bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)

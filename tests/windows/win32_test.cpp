@@ -249,6 +249,67 @@ TEST(MainWindow, NamesTheGridAndItsColumns)
     destroy(form);
 }
 
+// A drop of several files of one folder, whose identities come from one listing of the folder: the
+// window lists each file once, under the first name it was dropped by, as opening each would tell.
+struct DropCase {
+    const char* name;
+    // In the test's folder, which holds edit.txt, its second name "second name.txt", link.txt (a
+    // link to it), other.txt, and "sub\third name.txt" (a third name of edit.txt, alone in its folder).
+    std::vector<std::wstring> dropped;
+    std::vector<std::wstring> listed;
+    const wchar_t* caseTwin = nullptr; // made beside edit.txt, where names may differ only in case
+};
+
+class DroppedNames : public testing::TestWithParam<DropCase> {};
+
+TEST_P(DroppedNames, AreListedOncePerFile)
+{
+    const DropCase& drop = GetParam();
+    initCommonControls();
+    TempFolder folder;
+    const auto edit = folder.file("edit.txt", "edit");
+    folder.file("other.txt", "other");
+    std::filesystem::create_hard_link(edit, folder.path() / "second name.txt");
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::filesystem::create_hard_link(edit, folder.path() / "sub" / "third name.txt");
+    if (drop.caseTwin && !makeCaseTwin(folder.path() / drop.caseTwin, "twin"))
+        GTEST_SKIP() << "no two names here differ only in letter case";
+    createSymlink(edit, folder.path() / "link.txt");
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : drop.dropped)
+        names.push_back((folder.path() / name).native());
+    TForm1 form(::GetModuleHandleW(nullptr));
+    const HWND grid = ::GetDlgItem(form.handle(), IDC_STRINGGRID1);
+    const HWND convert = ::GetDlgItem(form.handle(), IDC_BUTTON3);
+
+    ::SendMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(names)), 0);
+    dispatchUntil([&] { return ::IsWindowEnabled(convert); });
+
+    std::vector<std::wstring> listed;
+    for (int row = 0; row < ListView_GetItemCount(grid); ++row)
+        listed.push_back(std::filesystem::path(rowText(grid, row, 0)).lexically_relative(folder.path()).native());
+    EXPECT_EQ(listed, drop.listed);
+    destroy(form);
+    removeSymlink(folder.path() / "link.txt");
+}
+
+const DropCase DropCases[] = {
+    {"TwoNamesOfOneFile", {L"second name.txt", L"other.txt", L"edit.txt"}, {L"second name.txt", L"other.txt"}},
+    // The listing's identity is the one that opening the file gives.
+    {"ANameInAnotherFolder", {L"edit.txt", L"other.txt", L"sub\\third name.txt"}, {L"edit.txt", L"other.txt"}},
+    {"ANameInAnotherFolderFirst", {L"sub\\third name.txt", L"other.txt", L"edit.txt"}, {L"sub\\third name.txt", L"other.txt"}},
+    {"OneFileInOtherLetterCase", {L"EDIT.TXT", L"other.txt", L"edit.txt", L"Other.Txt"}, {L"EDIT.TXT", L"other.txt"}},
+    {"ALinkAndItsTarget", {L"link.txt", L"other.txt", L"edit.txt"}, {L"link.txt", L"other.txt"}},
+    {"NamesThatLeadToNoFile", {L"gone.txt", L"other.txt", L"GONE.TXT", L"gone.txt", L"sub\\gone.txt"},
+     {L"gone.txt", L"other.txt", L"sub\\gone.txt"}},
+    // Each name is its own file's; a name alike but for letter case is one of theirs.
+    {"TwoFilesWhoseNamesDifferOnlyInLetterCase",
+     {L"EDIT.TXT", L"edit.txt", L"Edit.txt", L"second name.txt", L"other.txt"},
+     {L"EDIT.TXT", L"edit.txt", L"other.txt"}, L"EDIT.TXT"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, DroppedNames, testing::ValuesIn(DropCases), ByName());
+
 // The names of a drop of 20,000 files, as a project folder gives them.
 std::vector<std::wstring> bigDrop()
 {

@@ -121,6 +121,33 @@ TEST(WindowsFiles, NamesOfOneFileShareItsIdentity)
     removeSymlink(folder.path() / "link.txt");
 }
 
+// The identities of many names of one folder come from one listing of it, and are those that
+// opening each name gives, down to the file index: a name elsewhere tells a file listed here.
+TEST(WindowsFiles, IdentitiesFromAListingAreThoseOfOpeningEachName)
+{
+    TempFolder folder;
+    const auto file = folder.file("edit.txt", "edit");
+    folder.file("other.txt", "other");
+    fs::create_hard_link(file, folder.path() / "second name.txt");
+    fs::create_directory(folder.path() / "sub");
+    createSymlink(file, folder.path() / "link.txt");
+    std::vector<fs::path> names;
+    for (const char* name : {"edit.txt", "other.txt", "second name.txt", "link.txt", "EDIT.TXT", "missing.txt", "sub"})
+        names.push_back(folder.path() / name);
+
+    const std::vector<std::optional<FileIdentity>> identities = identitiesOf(names);
+
+    ASSERT_EQ(identities.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(identities[i], identityOf(names[i])) << names[i];
+    ASSERT_TRUE(identities[0]);
+    for (std::size_t i : {2, 3, 4})
+        EXPECT_EQ(identities[i], identities[0]) << names[i];
+    EXPECT_NE(identities[1], identities[0]);
+    EXPECT_FALSE(identities[5]);
+    removeSymlink(folder.path() / "link.txt");
+}
+
 TEST(WindowsFiles, AFileWithTwoNamesStaysOneFile)
 {
     TempFolder folder;
