@@ -308,6 +308,17 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Where identityOf asks the system once for each name, with no file opened, a listing would save
+// nothing.
+std::vector<std::optional<FileIdentity>> identitiesOf(std::span<const std::filesystem::path> paths)
+{
+    std::vector<std::optional<FileIdentity>> identities;
+    identities.reserve(paths.size());
+    for (const std::filesystem::path& path : paths)
+        identities.push_back(identityOf(path));
+    return identities;
+}
+
 bool isOneFile(const std::filesystem::path& one, const std::filesystem::path& other)
 {
     const std::optional<FileIdentity> identity = identityOf(one);
