@@ -223,8 +223,8 @@ void identifyFromListing(const std::wstring& folder, std::vector<Sought>& sought
     const Handle listed(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!listed || !::GetFileInformationByHandle(listed.get(), &information))
+    const std::optional<DWORD> serial = listed ? volumeSerialOf(folder, listed.get()) : std::nullopt;
+    if (!serial)
         return;
     FILE_CASE_SENSITIVE_INFO caseSensitive{};
     const bool heedsCase = ::GetFileInformationByHandleEx(listed.get(), FileCaseSensitiveInfo, &caseSensitive,
@@ -254,7 +254,7 @@ void identifyFromListing(const std::wstring& folder, std::vector<Sought>& sought
                                    entry->FileId.QuadPart != 0;
             std::optional<FileIdentity> identity;
             if (plainFile)
-                identity = FileIdentity{information.dwVolumeSerialNumber, static_cast<std::uint64_t>(entry->FileId.QuadPart)};
+                identity = FileIdentity{*serial, static_cast<std::uint64_t>(entry->FileId.QuadPart)};
             for (auto match = first; match != last; ++match) {
                 Sought& s = *match->second;
                 if (s.name == name) {
