@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 namespace tarnivo::test {
@@ -164,6 +165,37 @@ INSTANTIATE_TEST_SUITE_P(Ways, Refused, testing::Values(Way::ThroughTheFolder, W
                          [](const auto& info) { return info.param == Way::InPlace ? "InPlace" : "ThroughTheFolder"; });
 
 #ifndef _WIN32
+// Another program appends to a file after it was opened and before it is read to its end (Windows
+// lets no other program write to a file while it is read): what was appended is never lost to new
+// content made of what came before it.
+class GrownWhileRead : public testing::TestWithParam<Way> {};
+
+TEST_P(GrownWhileRead, IsToldAsChangedAndKeepsWhatWasAppended)
+{
+    KeptCopiesHome kept;
+    TempFolder folder;
+    const std::string old = patterned(3 * PartSize / 2, 'a'), appended = "appended\r\n";
+    const fs::path file = fileToReplace(folder.path(), "file.bin", old, GetParam());
+    Batch batch;
+    {
+        InputFile input(file);
+        std::ofstream(file, std::ios::binary | std::ios::app) << appended;
+        std::string part(PartSize, '\0'), content;
+        while (const std::size_t count = input.readAt(content.size(), part.data(), part.size()))
+            content.append(part, 0, count);
+        batch.replacements.push_back(std::make_unique<FileReplacement>(input));
+        const std::string_view piece(content);
+        batch.replacements.back()->write(std::span(&piece, 1));
+    }
+    EXPECT_EQ(batch.commit(), "threw: File " + file.string() + " was changed by another program");
+    batch = {};
+    EXPECT_TRUE(readBytes(file) == old + appended);
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GrownWhileRead, testing::Values(Way::ThroughTheFolder, Way::InPlace),
+                         [](const auto& info) { return info.param == Way::InPlace ? "InPlace" : "ThroughTheFolder"; });
+
 // Another program locks a file and its folder against changes just before the file is put in place,
 // so that it can be neither renamed over nor written over: at the k-th of n files, the files before
 // it are in place, it and those after it are as they were, and its failure is the error thrown.
