@@ -80,12 +80,15 @@ bool manyFiles(const std::string& cli, const fs::path& work, int count, int rows
         }
         sync();
     };
-    std::vector<double> oursTimes, sedTimes;
+    // sed flushes nothing. With one sync right after it, its files are on disk when it ends: the
+    // least that replacing them durably costs, where ours are on disk as each is reported.
+    std::vector<double> oursTimes, sedTimes, durableSedTimes;
     std::vector<std::string> ours, sed;
     for (int i = 0; i < repeats; ++i) {
         freshCommands(ours, sed);
         oursTimes.push_back(run(ours).seconds);
         sedTimes.push_back(run(sed).seconds);
+        durableSedTimes.push_back(sedTimes.back() + run({"sync"}).seconds);
     }
     bool met = run({"diff", "-r", "-q", work / "ours", work / "sed"}).exitCode == 0;
     if (!met)
@@ -102,6 +105,8 @@ bool manyFiles(const std::string& cli, const fs::path& work, int count, int rows
     if (target > 0)
         std::snprintf(bound, sizeof bound, "<= %.1f", target);
     printRow(what, seconds(median(oursTimes)), "sed -i " + seconds(median(sedTimes)), ratio, bound, met);
+    printRow("  the same against sed -i, then sync", seconds(median(oursTimes)),
+             "sed -i+sync " + seconds(median(durableSedTimes)), median(oursTimes) / median(durableSedTimes), "", true);
     char perFile[32] = "no strace";
     if (flushes)
         std::snprintf(perFile, sizeof perFile, "%.4f", static_cast<double>(*flushes) / count);
