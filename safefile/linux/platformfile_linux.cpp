@@ -47,7 +47,9 @@ namespace tarnivo {
 
 namespace {
 
-constexpr std::uint64_t writebackStep = 8 << 20;
+// How far writing goes between starting the disk on what it wrote, and reading between letting
+// go of what it read.
+constexpr std::uint64_t pagesStep = 8 << 20;
 constexpr int maxLinksFollowed = 40;
 
 // A folder that holds a file, by descriptor. One that may not be read (permissions -wx) is held
@@ -387,6 +389,12 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
     }
     if (native_->digest)
         native_->digest->addRead(offset, std::string_view(buffer, filled), size());
+    // A file of one name is not read again once read through, unless its content is to be compared
+    // (it has a digest): its pages are let go behind the reading, so that a large file is not held
+    // in memory twice, as itself and as its new content, whose pages are then those it frees.
+    const std::uint64_t end = offset + filled;
+    if (!native_->digest && native_->status.st_nlink == 1 && end / pagesStep != offset / pagesStep)
+        ::posix_fadvise(native_->file.get(), 0, static_cast<off_t>(end / pagesStep * pagesStep), POSIX_FADV_DONTNEED);
     return filled;
 }
 
@@ -500,7 +508,7 @@ void FileReplacement::write(std::span<const std::string_view> pieces)
     // Start the disk on the whole pages written every few megabytes, rather than leave it all for
     // the final sync; asking for every small piece would cost more than it saves.
     const std::uint64_t wholePages = n.written - n.unfinishedPage.size();
-    if (!n.inPlace && wholePages - n.started >= writebackStep) {
+    if (!n.inPlace && wholePages - n.started >= pagesStep) {
         ::sync_file_range(n.content.get(), static_cast<off_t>(n.started), static_cast<off_t>(wholePages - n.started),
                           SYNC_FILE_RANGE_WRITE);
         n.started = wholePages;
