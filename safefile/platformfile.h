@@ -88,9 +88,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Reads up to `count` bytes from `offset` into `buffer`, fewer only at the end of the file, and
-    // says how many. Reading stops at the size the file had when it was opened, unless one read
-    // gives more: a file grown since is told as changed when it is put in place. Throws "Cannot
-    // read file".
+    // says how many. A read that ends at the size the file had when it was opened is taken as its
+    // end: a file grown since is told as changed when it is put in place. Throws "Cannot read
+    // file".
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t count);
 
     const std::filesystem::path& path() const { return path_; }

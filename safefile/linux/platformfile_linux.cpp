@@ -382,9 +382,10 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
         if (done == 0)
             break;
         filled += static_cast<std::size_t>(done);
-        // The size the file was opened with is its end: one read fewer per file, and a file grown
-        // since is told as changed when it is put in place.
-        if (offset + filled >= size())
+        // A read that ends at the size the file was opened with has found its end without another
+        // read to tell it (a file grown since is told as changed when it is put in place). One
+        // that goes past it, as where the system gives sizes short, goes on to a read of nothing.
+        if (offset + filled == size())
             break;
     }
     if (native_->digest)
