@@ -280,6 +280,8 @@ struct InputFile::Native {
     struct stat status {};
     // What was read from the start, where the size and times cannot tell a later change.
     std::shared_ptr<ContentDigest> digest;
+    // Its replacement rewrites it in place, copying it first: its pages are worth keeping.
+    mutable bool readAgain = false;
 };
 
 struct FileReplacement::Native {
@@ -390,11 +392,13 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t co
     }
     if (native_->digest)
         native_->digest->addRead(offset, std::string_view(buffer, filled), size());
-    // A file of one name is not read again once read through, unless its content is to be compared
-    // (it has a digest): its pages are let go behind the reading, so that a large file is not held
-    // in memory twice, as itself and as its new content, whose pages are then those it frees.
+    // A file is not read again once read through, unless its content is to be compared (it has a
+    // digest) or it is to be rewritten in place: its pages are let go behind the reading, so that
+    // a large file is not held in memory twice, as itself and as its new content, whose pages are
+    // then those it frees. One that turns out, as it is put in place, to need rewriting in place
+    // is then read from the disk again.
     const std::uint64_t end = offset + filled;
-    if (!native_->digest && native_->status.st_nlink == 1 && end / pagesStep != offset / pagesStep)
+    if (!native_->digest && !native_->readAgain && end / pagesStep != offset / pagesStep)
         ::posix_fadvise(native_->file.get(), 0, static_cast<off_t>(end / pagesStep * pagesStep), POSIX_FADV_DONTNEED);
     return filled;
 }
@@ -463,6 +467,7 @@ FileReplacement::FileReplacement(const InputFile& original) : path_(original.pat
         n.inPlace = !n.content || !copyAttributes(input.file.get(), n.content.get(), n.original, inherited);
     }
     if (n.inPlace) {
+        input.readAgain = true;
         n.discard();
         n.content = createInKeptCopies(path_);
     }

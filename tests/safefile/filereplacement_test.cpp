@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, Refused, testing::Values(Way::ThroughTheFolder, W
                          [](const auto& info) { return info.param == Way::InPlace ? "InPlace" : "ThroughTheFolder"; });
 
 #ifndef _WIN32
-// Another program appends to a file after it was opened and before it is read to its end (Windows
-// lets no other program write to a file while it is read): what was appended is never lost to new
-// content made of what came before it.
+// Another program appends to a file once it was read to the size it had when opened, which the
+// reading takes as its end (Windows lets no other program write to a file while it is read): new
+// content made of what was read never takes the place of the longer file.
 class GrownWhileRead : public testing::TestWithParam<Way> {};
 
 TEST_P(GrownWhileRead, IsToldAsChangedAndKeepsWhatWasAppended)
@@ -179,12 +179,11 @@ TEST_P(GrownWhileRead, IsToldAsChangedAndKeepsWhatWasAppended)
     Batch batch;
     {
         InputFile input(file);
+        std::string read(old.size() + 1, '\0');
+        ASSERT_EQ(input.readAt(0, read.data(), read.size()), old.size());
         std::ofstream(file, std::ios::binary | std::ios::app) << appended;
-        std::string part(PartSize, '\0'), content;
-        while (const std::size_t count = input.readAt(content.size(), part.data(), part.size()))
-            content.append(part, 0, count);
         batch.replacements.push_back(std::make_unique<FileReplacement>(input));
-        const std::string_view piece(content);
+        const std::string_view piece(read.data(), old.size());
         batch.replacements.back()->write(std::span(&piece, 1));
     }
     EXPECT_EQ(batch.commit(), "threw: File " + file.string() + " was changed by another program");

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnivo::test {
@@ -195,6 +197,42 @@ INSTANTIATE_TEST_SUITE_P(
                     NamingCase{"RenameMountPointRefuses", Naming::Rename, EBUSY, true},
                     NamingCase{"RenameOtherFileSystem", Naming::Rename, EXDEV, true}),
     ByName());
+
+// A large file whose times tell any change has its pages let go behind the reading; refused its
+// rename as it is put in place, it is rewritten in place all the same, its original read once more
+// from the disk for the copy kept meanwhile. Either way the new content is found whole.
+class LargeFileLetGo : public testing::TestWithParam<int> {}; // the rename's error; 0: none
+
+TEST_P(LargeFileLetGo, IsReplacedWhole)
+{
+    constexpr std::size_t size = 20 << 20; // past two of the steps at which pages are let go
+    std::string old(size, '\0'), content(size + 3, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>('a' + i % 23);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('A' + i % 29);
+    KeptCopiesHome kept;
+    TempFolder folder;
+    const fs::path file = folder.file("large.bin", old);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // so that its times tell a change
+    const auto before = identityOf(file);
+    Batch batch;
+    batch.add(file, content);
+    {
+        Failing failing;
+        Failing::renameTo = "large.bin";
+        Failing::renameError = GetParam();
+        EXPECT_EQ(batch.commit(), "0 ");
+    }
+    batch = {};
+    EXPECT_TRUE(readBytes(file) == content);
+    EXPECT_EQ(identityOf(file) == before, GetParam() != 0); // rewritten in place, it is the same file
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+    EXPECT_EQ(kept.copies(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LargeFileLetGo, testing::Values(0, EPERM),
+                         [](const auto& info) { return info.param == 0 ? "ThroughTheFolder" : "InPlaceOnceRefused"; });
 
 struct FlushCase {
     const char* name;
