@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <unistd.h>
 
-// For tests: the calls through which new content takes a name and a file's name and files are made durable,
-// so that a test can make them fail at a chosen file as a disk or file system would, and where the
-// system tells how much waits to be written, which decides how files are flushed. They are the
-// system's own unless a test sets them.
+// For tests: the calls through which new content is named and takes a file's name, and files are made
+// durable, so that a test can make them fail at a chosen file as a disk or file system would, and
+// where the system tells how much waits to be written, which decides how files are flushed. They
+// are the system's own unless a test sets them.
 namespace tarnivo::seams {
 
 inline int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags) = ::linkat;

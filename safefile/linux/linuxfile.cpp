@@ -1,7 +1,6 @@
 #include "linuxfile.h"
 
 #include "callseams.h"
-
 #include "filesystemkinds.h"
 #include "keptcopyindex.h"
 

@@ -23,15 +23,6 @@ constexpr std::size_t PartSize = 1 << 20;
 
 enum class Way { ThroughTheFolder, InPlace };
 
-// Bytes that differ from one position to the next, and from one `seed` to another.
-std::string patterned(std::size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i % 251);
-    return bytes;
-}
-
 // A file replaced through its folder, or in place as a file with a second name is.
 fs::path fileToReplace(const fs::path& folder, const std::string& name, const std::string& content, Way way)
 {

@@ -62,6 +62,14 @@ std::vector<std::string> TempFolder::names() const
     return names;
 }
 
+std::string patterned(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i % 251);
+    return bytes;
+}
+
 std::string readBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -52,6 +52,8 @@ void removeSymlink(const std::filesystem::path& link);
 bool makeCaseTwin(const std::filesystem::path& twin, const std::string& content);
 #endif
 void writeBytes(const std::filesystem::path& file, const std::string& content);
+// Bytes that differ from one position to the next, and from one `seed` to another.
+std::string patterned(std::size_t size, char seed);
 // A file with a second name ("other-name-of-" and its own), which is therefore rewritten in place.
 std::filesystem::path linkedFile(const std::filesystem::path& folder, const std::string& name, const std::string& content);
 // The reason a file error gives for a file that is not there, in the system's words.

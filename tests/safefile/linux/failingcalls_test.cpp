@@ -206,11 +206,7 @@ class LargeFileLetGo : public testing::TestWithParam<int> {}; // the rename's er
 TEST_P(LargeFileLetGo, IsReplacedWhole)
 {
     constexpr std::size_t size = 20 << 20; // past two of the steps at which pages are let go
-    std::string old(size, '\0'), content(size + 3, '\0');
-    for (std::size_t i = 0; i < old.size(); ++i)
-        old[i] = static_cast<char>('a' + i % 23);
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>('A' + i % 29);
+    const std::string old = patterned(size, 'a'), content = patterned(size + 3, 'A');
     KeptCopiesHome kept;
     TempFolder folder;
     const fs::path file = folder.file("large.bin", old);
